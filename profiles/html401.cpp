@@ -1,0 +1,27 @@
+#include "profiles/markup_profile.h"
+
+const markup_profile html401_profile = {
+    "<strong class=\"keyword\">",
+    "</strong>",
+    "<em class=\"comment\">",
+    "</em>",
+    R"(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01//EN">
+
+<html lang="ja">
+
+<head>
+<title></title>
+<meta http-equiv="Content-Type" content="text/html; charset=Shift_JIS">
+<meta name="Generator" content="morvel">
+<meta http-equiv="Content-Style-Type" content="text/css">
+<link rev="Made" href="mailto:">
+<style type="text/css">
+<!--
+pre.code                {color: black; background-color: white;}
+pre.code strong.keyword {color: black; font-weight: bold;   font-style: normal;}
+pre.code em.comment     {color: #007;  font-weight: normal; font-style: normal;}
+-->
+</style>
+</head>
+)",
+};

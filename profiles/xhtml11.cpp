@@ -1,0 +1,25 @@
+#include "profiles/markup_profile.h"
+
+const markup_profile xhtml11_profile = {
+    "<strong class=\"keyword\">",
+    "</strong>",
+    "<em class=\"comment\">",
+    "</em>",
+    R"(<?xml version="1.0" encoding="Shift_JIS"?>
+<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.1//EN" "http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd">
+
+<html xmlns="http://www.w3.org/1999/xhtml" xml:lang="ja">
+<head>
+<title></title>
+<meta http-equiv="Content-Type" content="text/html; charset=Shift_JIS" />
+<meta name="Generator" content="morvel" />
+<meta http-equiv="Content-Style-Type" content="text/css" />
+<link rev="Made" href="mailto:" />
+<style type="text/css">
+pre.code                {color: black; background-color: white;}
+pre.code strong.keyword {color: black; font-weight: bold;   font-style: normal;}
+pre.code em.comment     {color: #007;  font-weight: normal; font-style: normal;}
+</style>
+</head>
+)",
+};
