@@ -1,0 +1,25 @@
+"""Each program's man page renders without a warning and names the program."""
+import os
+import shutil
+import subprocess
+import sys
+
+from morvel_test import PROGRAMS, Results
+
+man_dir = sys.argv[2]
+if shutil.which('man') is None:
+    print('man is not installed')
+    sys.exit(77)
+r = Results()
+for name in PROGRAMS:
+    path = os.path.join(man_dir, 'morvel-%s.1' % name)
+    done = subprocess.run(['man', '--warnings', '-l', path], capture_output=True, timeout=60,
+                          env=dict(os.environ, MANWIDTH='80', MAN_KEEP_FORMATTING='', LC_ALL='C.UTF-8'))
+    r.check(name + ' man page renders quietly', done.returncode == 0 and done.stderr == b'',
+            '%d %r' % (done.returncode, done.stderr))
+    text = done.stdout.decode('utf-8', 'replace')
+    for section in ('NAME', 'SYNOPSIS', 'DESCRIPTION', 'EXIT STATUS', 'EXAMPLES', 'SEE ALSO'):
+        r.check('%s man page has %s' % (name, section), '\n%s\n' % section in text)
+    others = [o for o in PROGRAMS if o != name]
+    r.check(name + ' man page sees the others', all('morvel-%s(1)' % o in text for o in others))
+r.finish()
