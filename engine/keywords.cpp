@@ -7,19 +7,29 @@ namespace {
 
 // The keywords of ISO/IEC 14882:1998, table 3, in ascending byte order. No
 // alternative operator spellings, no directive names, nothing C-only or newer.
+// clang-format off
 constexpr const char *keyword_table[] = {
-    "asm",       "auto",      "bool",         "break",    "case",      "catch",
-    "char",      "class",     "const",        "const_cast", "continue", "default",
-    "delete",    "do",        "double",       "dynamic_cast", "else",  "enum",
-    "explicit",  "export",    "extern",       "false",    "float",     "for",
-    "friend",    "goto",      "if",           "inline",   "int",       "long",
-    "mutable",   "namespace", "new",          "operator", "private",   "protected",
-    "public",    "register",  "reinterpret_cast", "return", "short",   "signed",
-    "sizeof",    "static",    "static_cast",  "struct",   "switch",    "template",
-    "this",      "throw",     "true",         "try",      "typedef",   "typeid",
-    "typename",  "union",     "unsigned",     "using",    "virtual",   "void",
-    "volatile",  "wchar_t",   "while",
+    "asm", "auto",
+    "bool", "break",
+    "case", "catch", "char", "class", "const", "const_cast", "continue",
+    "default", "delete", "do", "double", "dynamic_cast",
+    "else", "enum", "explicit", "export", "extern",
+    "false", "float", "for", "friend",
+    "goto",
+    "if", "inline", "int",
+    "long",
+    "mutable",
+    "namespace", "new",
+    "operator",
+    "private", "protected", "public",
+    "register", "reinterpret_cast", "return",
+    "short", "signed", "sizeof", "static", "static_cast", "struct", "switch",
+    "template", "this", "throw", "true", "try", "typedef", "typeid", "typename",
+    "union", "unsigned", "using",
+    "virtual", "void", "volatile",
+    "wchar_t", "while",
 };
+// clang-format on
 
 constexpr std::size_t keyword_count = sizeof keyword_table / sizeof keyword_table[0];
 static_assert(keyword_count == 63);
@@ -31,8 +41,7 @@ constexpr std::array<unsigned char, 257> first_keyword = [] {
     std::array<unsigned char, 257> first{};
     std::size_t entry = 0;
     for (std::size_t byte = 0; byte < 257; ++byte) {
-        while (entry < keyword_count &&
-               static_cast<unsigned char>(keyword_table[entry][0]) < byte)
+        while (entry < keyword_count && static_cast<unsigned char>(keyword_table[entry][0]) < byte)
             ++entry;
         first[byte] = static_cast<unsigned char>(entry);
     }

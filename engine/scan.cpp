@@ -133,8 +133,7 @@ int scan_code(const markup_profile &profile, std::FILE *in, std::FILE *out, int 
     }
 }
 
-int scan_comment(const markup_profile &profile, std::FILE *in, std::FILE *out,
-                 int &previous_char) {
+int scan_comment(const markup_profile &profile, std::FILE *in, std::FILE *out, int &previous_char) {
     for (;;) {
         const int c = getc_unlocked(in);
         if (c == EOF)

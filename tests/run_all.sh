@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Every test: the suite on a normal build with warnings as errors, then the
-# same suite on a build with the address and undefined-behaviour sanitizers.
+# Every test: the suite on a normal build with warnings as errors, the same
+# suite on a build with the address and undefined-behaviour sanitizers, and,
+# where clang and libFuzzer are installed, a bounded run of the fuzzer
+# (MORVEL_FUZZ_SECONDS, 60 by default; 0 leaves it out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -14,3 +16,17 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMORVEL_WERROR=ON \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize"
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+seconds=${MORVEL_FUZZ_SECONDS:-60}
+if [ "$seconds" -gt 0 ] && command -v clang++ >/dev/null; then
+  fuzz="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
+  cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMORVEL_WERROR=ON -DMORVEL_FUZZ=ON -DCMAKE_CXX_FLAGS="$fuzz"
+  cmake --build build-fuzz -j "$jobs" --target fuzz_page
+  corpus=$(mktemp -d)
+  trap 'rm -rf "$corpus"' EXIT
+  build-fuzz/fuzz/fuzz_page -seed=1 -max_total_time="$seconds" -max_len=8192 \
+    -print_final_stats=1 "$corpus" fuzz/seeds
+else
+  echo "fuzzing skipped: no clang++ or MORVEL_FUZZ_SECONDS=0"
+fi

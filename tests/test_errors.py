@@ -1,4 +1,5 @@
-"""Exit status and messages: arguments, read errors, write errors, a closed pipe."""
+"""Exit status and messages: arguments, read errors, write errors, a closed pipe.
+Closed standard input and output are in the pathological table."""
 import os
 import signal
 import subprocess
@@ -35,19 +36,6 @@ for name in PROGRAMS:
                prog.encode() + b': standard output: No space left on device\n')
         r.check('%s stdout full (%d lines): status 1' % (name, size), done.returncode == 1,
                 str(done.returncode))
-
-    # Standard input closed reads as empty input; standard output closed fails.
-    done = subprocess.run([program_path(name)], stdin=subprocess.DEVNULL, capture_output=True,
-                          timeout=60, pass_fds=(), preexec_fn=lambda: os.close(0))
-    r.same(name + ' stdin closed: page', done.stdout, page(name, b''))
-    r.check(name + ' stdin closed: status 1 and a message',
-            done.returncode == 1 and done.stderr.startswith(prog.encode() + b': standard input: '),
-            '%d %r' % (done.returncode, done.stderr))
-    done = subprocess.run([program_path(name)], input=b'int', stderr=subprocess.PIPE,
-                          timeout=60, preexec_fn=lambda: os.close(1))
-    r.check(name + ' stdout closed: status 1 and a message',
-            done.returncode == 1 and done.stderr.startswith(prog.encode() + b': standard output: '),
-            '%d %r' % (done.returncode, done.stderr))
 
     # A reader that goes away ends the program as it ends cat: by SIGPIPE.
     with tempfile.TemporaryFile() as source:

@@ -1,0 +1,118 @@
+// Any input: the first byte picks the profile, the rest is the source. Checks
+// that the page is framed, its tags balanced and never nested, every input
+// byte accounted for, and the body the one the scanner's tables give.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/page.h"
+#include "fuzz/literal_scanner.h"
+#include "profiles/markup_profile.h"
+
+namespace {
+
+const markup_profile *const profiles[] = {&xhtml10_strict_profile, &xhtml11_profile,
+                                          &html401_profile, &html32_profile};
+
+[[noreturn]] void fail(const char *what) {
+    std::fprintf(stderr, "fuzz_page: %s\n", what);
+    std::abort();
+}
+
+bool starts_at(const std::string &text, std::size_t at, const char *part) {
+    return text.compare(at, std::strlen(part), part) == 0;
+}
+
+// Takes the tags out of the body and undoes the entities, checking on the way
+// that every "<" starts a tag, every "&" an entity, and that the tags pair up.
+// Sets ends_in_line_comment when the body ends with a line comment's close.
+std::string plain_text(const markup_profile &profile, const std::string &body,
+                       bool &ends_in_line_comment) {
+    const char *const tags[] = {profile.keyword_open, profile.keyword_close, profile.comment_open,
+                                profile.comment_close};
+    const char *const entities[][2] = {
+        {"&quot;", "\""}, {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}};
+    std::string text;
+    int open_tag = -1; // index of the open tag, -1 when none is open
+    bool line_comment = false;
+    std::size_t last_close = std::string::npos;
+    for (std::size_t at = 0; at < body.size();) {
+        if (body[at] == '<') {
+            int tag = 0;
+            while (tag < 4 && !starts_at(body, at, tags[tag]))
+                ++tag;
+            if (tag == 4)
+                fail("a '<' that starts none of the tags");
+            if (tag % 2 == 0) {
+                if (open_tag != -1)
+                    fail("a tag opened inside another");
+                open_tag = tag;
+                line_comment = tag == 2 && at >= 2 && body.compare(at - 2, 2, "//") == 0;
+            } else {
+                if (open_tag != tag - 1)
+                    fail("a close tag that matches no open tag");
+                open_tag = -1;
+                last_close = at + std::strlen(tags[tag]);
+            }
+            at += std::strlen(tags[tag]);
+        } else if (body[at] == '&') {
+            int entity = 0;
+            while (entity < 4 && !starts_at(body, at, entities[entity][0]))
+                ++entity;
+            if (entity == 4)
+                fail("a '&' that starts no entity");
+            text += entities[entity][1];
+            at += std::strlen(entities[entity][0]);
+        } else {
+            text += body[at++];
+        }
+    }
+    if (open_tag != -1)
+        fail("a tag left open at the end");
+    ends_in_line_comment = line_comment && last_close + 1 == body.size() && body.back() == '\n';
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const markup_profile &profile = *profiles[data[0] % 4];
+    const std::uint8_t *source = data + 1;
+    const std::size_t source_size = size - 1;
+
+    std::FILE *in = fmemopen(const_cast<std::uint8_t *>(source), source_size, "r");
+    char *page_bytes = nullptr;
+    std::size_t page_size = 0;
+    std::FILE *out = open_memstream(&page_bytes, &page_size);
+    if (in == nullptr || out == nullptr)
+        fail("could not open the memory streams");
+    if (write_page(profile, in, out) != 0)
+        fail("a read error from memory");
+    std::fclose(in);
+    std::fclose(out);
+    const std::string page(page_bytes, page_size);
+    std::free(page_bytes);
+
+    const std::string start = std::string(profile.page_head) + "\n<body>\n<pre class=\"code\">\n";
+    const std::string end = "\n</pre>\n</body>\n\n</html>\n";
+    if (page.size() < start.size() + end.size() || page.compare(0, start.size(), start) != 0 ||
+        page.compare(page.size() - end.size(), end.size(), end) != 0)
+        fail("the page is not framed by the head, the body start and the body end");
+    const std::string body = page.substr(start.size(), page.size() - start.size() - end.size());
+
+    std::string expected;
+    for (std::size_t i = 0; i < source_size; ++i)
+        expected += source[i] == '\t' ? std::string("    ") : std::string(1, char(source[i]));
+    bool ends_in_line_comment = false;
+    const std::string text = plain_text(profile, body, ends_in_line_comment);
+    if (text != expected && !(ends_in_line_comment && text == expected + "\n"))
+        fail("the body does not account for every input byte");
+
+    if (body != literal_body(profile, source, source_size))
+        fail("the body differs from the one the scanner's tables give");
+    return 0;
+}

@@ -1,0 +1,55 @@
+"""Pathological inputs, one table: each gives its exact page, or the documented
+error, within a generous bound (no speed test: 30 s)."""
+import os
+import subprocess
+
+from morvel_test import PROGRAMS, Results, page, program_path, with_tags
+
+
+def escaped(data):
+    return (data.replace(b'&', b'&amp;').replace(b'"', b'&quot;').replace(b'<', b'&lt;')
+            .replace(b'>', b'&gt;').replace(b'\t', b'    '))
+
+
+ALL_BYTES = bytes(range(256))
+MIB = 1 << 20
+
+# title, input, expected body, and for the error cases the file descriptor to close
+# and the start of the message.
+CASES = [
+    # The double quote at 0x22 opens a string that runs to the end.
+    ('all 256 byte values', ALL_BYTES, escaped(ALL_BYTES), None),
+    ('NUL bytes', b'\0' * 1000 + b'int\0', b'\0' * 1000 + b'{K}int{/K}\0', None),
+    ('1 MiB word', b'w' * MIB, b'w' * MIB, None),
+    ('100,000 "/*" in a row', b'/*' * 100000, b'{C}/*/{/C}*' * 50000, None),
+    ('100,000 "/* " and no end', b'/* ' * 100000, b'{C}' + b'/* ' * 100000 + b'{/C}', None),
+    ('10 MiB line with no line feed', b'int a; ' * (10 * MIB // 7),
+     b'{K}int{/K} a; ' * (10 * MIB // 7), None),
+    ('string that never closes', b'"' + b'int <' * 200000, b'&quot;' + b'int &lt;' * 200000, None),
+    ('CR-only line ends', b'int a;\r// c\rint b;\r', b'{K}int{/K} a;\r//{C} c\rint b;\r{/C}\n', None),
+    ('standard input closed', b'', b'', (0, b'standard input: Bad file descriptor\n')),
+    ('standard output closed', b'int', None, (1, b'standard output: Bad file descriptor\n')),
+]
+
+r = Results()
+for name in PROGRAMS:
+    for title, source, body, error in CASES:
+        label = '%s: %s' % (name, title)
+        closed = error[0] if error else None
+        try:
+            done = subprocess.run([program_path(name)], input=source, capture_output=True,
+                                  timeout=30, preexec_fn=(lambda fd=closed: os.close(fd))
+                                  if closed is not None else None)
+        except subprocess.TimeoutExpired:
+            r.check(label, False, 'no page within 30 s')
+            continue
+        if body is not None:
+            r.same(label, done.stdout, page(name, with_tags(name, body)))
+        if error:
+            want = ('morvel-%s: ' % name).encode() + error[1]
+            r.check(label + ': status 1 and message', done.returncode == 1 and done.stderr == want,
+                    '%d %r' % (done.returncode, done.stderr))
+        else:
+            r.check(label + ': status 0, quiet', done.returncode == 0 and done.stderr == b'',
+                    '%d %r' % (done.returncode, done.stderr[:200]))
+r.finish()
