@@ -1,5 +1,6 @@
 #include "engine/keywords.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -34,20 +35,6 @@ constexpr const char *keyword_table[] = {
 constexpr std::size_t keyword_count = sizeof keyword_table / sizeof keyword_table[0];
 static_assert(keyword_count == 63);
 
-// first_keyword[b] is the index of the first entry whose first byte is b or
-// greater, so the entries that start with b are [first_keyword[b], first_keyword[b + 1]).
-// Built from the table itself; it relies on the table's order.
-constexpr std::array<unsigned char, 257> first_keyword = [] {
-    std::array<unsigned char, 257> first{};
-    std::size_t entry = 0;
-    for (std::size_t byte = 0; byte < 257; ++byte) {
-        while (entry < keyword_count && static_cast<unsigned char>(keyword_table[entry][0]) < byte)
-            ++entry;
-        first[byte] = static_cast<unsigned char>(entry);
-    }
-    return first;
-}();
-
 constexpr bool is_sorted_table() {
     for (std::size_t i = 1; i < keyword_count; ++i) {
         const char *a = keyword_table[i - 1];
@@ -61,18 +48,72 @@ constexpr bool is_sorted_table() {
 }
 static_assert(is_sorted_table(), "keyword_table must stay in ascending byte order");
 
-bool same_text(const char *a, const char *b) {
-    while (*a != '\0' && *a == *b)
-        ++a, ++b;
-    return *a == *b;
+constexpr std::size_t text_length(const char *text) {
+    std::size_t length = 0;
+    while (text[length] != '\0')
+        ++length;
+    return length;
 }
+
+constexpr std::array<unsigned char, keyword_count> keyword_length = [] {
+    std::array<unsigned char, keyword_count> lengths{};
+    for (std::size_t i = 0; i < keyword_count; ++i)
+        lengths[i] = static_cast<unsigned char>(text_length(keyword_table[i]));
+    return lengths;
+}();
+
+static_assert(*std::max_element(keyword_length.begin(), keyword_length.end()) == longest_keyword);
+
+// The entries grouped by first letter and length, so that a word is compared
+// only with the keywords it could be. Bucket b, for first letter f and length
+// n at b = (f - 'a') * (longest_keyword + 1) + n, holds the entries
+// bucket_entry[bucket_start[b]] up to bucket_entry[bucket_start[b + 1]].
+constexpr std::size_t bucket_count = 26 * (longest_keyword + 1);
+
+constexpr std::size_t bucket_of(std::size_t entry) {
+    return static_cast<std::size_t>(keyword_table[entry][0] - 'a') * (longest_keyword + 1) +
+           keyword_length[entry];
+}
+
+constexpr bool all_start_lower_case() {
+    for (std::size_t entry = 0; entry < keyword_count; ++entry)
+        if (keyword_table[entry][0] < 'a' || keyword_table[entry][0] > 'z')
+            return false;
+    return true;
+}
+static_assert(all_start_lower_case(), "the buckets hold keywords that start with a to z");
+
+constexpr std::array<unsigned char, bucket_count + 1> bucket_start = [] {
+    std::array<unsigned char, bucket_count + 1> start{};
+    for (std::size_t entry = 0; entry < keyword_count; ++entry)
+        ++start[bucket_of(entry) + 1];
+    for (std::size_t b = 0; b < bucket_count; ++b)
+        start[b + 1] = static_cast<unsigned char>(start[b + 1] + start[b]);
+    return start;
+}();
+
+constexpr std::array<unsigned char, keyword_count> bucket_entry = [] {
+    std::array<unsigned char, keyword_count> entries{};
+    std::array<unsigned char, bucket_count + 1> next = bucket_start;
+    for (std::size_t entry = 0; entry < keyword_count; ++entry)
+        entries[next[bucket_of(entry)]++] = static_cast<unsigned char>(entry);
+    return entries;
+}();
 
 } // namespace
 
-bool is_keyword(const char *word) {
-    const auto first = static_cast<unsigned char>(word[0]);
-    for (std::size_t entry = first_keyword[first]; entry < first_keyword[first + 1]; ++entry)
-        if (same_text(keyword_table[entry], word))
+bool is_keyword(const char *word, std::size_t length) {
+    const auto first = static_cast<unsigned>(static_cast<unsigned char>(word[0]) - 'a');
+    if (length == 0 || length > longest_keyword || first >= 26)
+        return false;
+    const std::size_t bucket = first * (longest_keyword + 1) + length;
+    for (std::size_t i = bucket_start[bucket]; i < bucket_start[bucket + 1]; ++i) {
+        const char *keyword = keyword_table[bucket_entry[i]];
+        std::size_t same = 1;
+        while (same < length && keyword[same] == word[same])
+            ++same;
+        if (same == length)
             return true;
+    }
     return false;
 }

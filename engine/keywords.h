@@ -1,7 +1,12 @@
 #ifndef MORVEL_KEYWORDS_H
 #define MORVEL_KEYWORDS_H
 
-// True when the zero-terminated word is a C++ keyword, letter case included.
-bool is_keyword(const char *word);
+#include <cstddef>
+
+// The length of "reinterpret_cast": no longer word is a keyword.
+constexpr std::size_t longest_keyword = 16;
+
+// True when the word, of the given length, is a C++ keyword, letter case included.
+bool is_keyword(const char *word, std::size_t length);
 
 #endif

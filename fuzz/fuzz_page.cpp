@@ -13,8 +13,15 @@
 
 namespace {
 
+// Tags longer than any real profile's, so that the engine's path for them runs too.
+const markup_profile long_tag_profile = {
+    "<span class=\"a-keyword-class-name-that-is-longer-than-sixty-four-bytes\">",
+    "</span><!-- a closing text that is as well longer than sixty-four bytes -->",
+    "<span class=\"comment\">", "</span>", "<html><head><title></title></head>\n"};
+
 const markup_profile *const profiles[] = {&xhtml10_strict_profile, &xhtml11_profile,
-                                          &html401_profile, &html32_profile};
+                                          &html401_profile, &html32_profile, &long_tag_profile};
+constexpr std::size_t profile_count = sizeof profiles / sizeof profiles[0];
 
 [[noreturn]] void fail(const char *what) {
     std::fprintf(stderr, "fuzz_page: %s\n", what);
@@ -26,8 +33,8 @@ bool starts_at(const std::string &text, std::size_t at, const char *part) {
 }
 
 // Takes the tags out of the body and undoes the entities, checking on the way
-// that every "<" starts a tag, every "&" an entity, and that the tags pair up.
-// Sets ends_in_line_comment when the body ends with a line comment's close.
+// that every "<" starts a tag (the tags themselves may hold more "<"), every "&" an entity, and
+// that the tags pair up. Sets ends_in_line_comment when the body ends with a line comment's close.
 std::string plain_text(const markup_profile &profile, const std::string &body,
                        bool &ends_in_line_comment) {
     const char *const tags[] = {profile.keyword_open, profile.keyword_close, profile.comment_open,
@@ -80,7 +87,7 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size == 0)
         return 0;
-    const markup_profile &profile = *profiles[data[0] % 4];
+    const markup_profile &profile = *profiles[data[0] % profile_count];
     const std::uint8_t *source = data + 1;
     const std::size_t source_size = size - 1;
 

@@ -1,5 +1,5 @@
 """Writes the seed corpus from the test inputs: the scanner cases, the page
-fixtures and a few generated sources, each behind a byte that picks the profile."""
+fixtures and a few generated sources, each behind a byte that picks the profile (five: the four and one with long tags)."""
 import os
 import shutil
 import sys
@@ -20,5 +20,5 @@ shutil.rmtree(seeds, ignore_errors=True)
 os.makedirs(seeds)
 for i, source in enumerate(inputs):
     with open(os.path.join(seeds, '%03d' % i), 'wb') as f:
-        f.write(bytes([i % 4]) + source)
+        f.write(bytes([i % 5]) + source)
 print('%d seeds' % len(inputs))
