@@ -100,7 +100,16 @@ constexpr std::array<unsigned char, keyword_count> bucket_entry = [] {
     return entries;
 }();
 
+constexpr std::array<bool, 256> keyword_start = [] {
+    std::array<bool, 256> starts{};
+    for (std::size_t entry = 0; entry < keyword_count; ++entry)
+        starts[static_cast<unsigned char>(keyword_table[entry][0])] = true;
+    return starts;
+}();
+
 } // namespace
+
+bool starts_keyword(int byte) { return keyword_start[static_cast<unsigned char>(byte)]; }
 
 bool is_keyword(const char *word, std::size_t length) {
     const auto first = static_cast<unsigned>(static_cast<unsigned char>(word[0]) - 'a');

@@ -88,32 +88,35 @@ void put_keyword(const measured_tags &tags, const char *word, std::size_t length
     fwrite_unlocked(marked, 1, open.length + length + close.length, out);
 }
 
-// Collects the word that starts with c and writes it, marked when it is a
-// keyword. Gives back the byte that ended the word, not yet handled.
+// Writes the word that starts with c, marked when it is a keyword, and gives
+// back the byte that ended it, not yet handled. Only a word that may still be
+// a keyword is held back; one that cannot be goes out as it comes.
 int put_word(const measured_tags &tags, int c, std::FILE *in, std::FILE *out, int &previous_char) {
     char word_buffer[longest_keyword];
     std::size_t word_length = 0;
-    do {
-        if (word_length == longest_keyword) {
-            // Too long for a keyword: the rest of the run goes out as it comes.
-            fwrite_unlocked(word_buffer, 1, word_length, out);
-            do {
-                putc_unlocked(c, out);
-                previous_char = c;
-                c = getc_unlocked(in);
-            } while (class_of(c) == BYTE_WORD);
+    if (starts_keyword(c)) {
+        do {
+            word_buffer[word_length++] = static_cast<char>(c);
+            c = getc_unlocked(in);
+        } while (class_of(c) == BYTE_WORD && word_length < longest_keyword);
+        if (class_of(c) != BYTE_WORD) {
+            previous_char = static_cast<unsigned char>(word_buffer[word_length - 1]);
+            if (is_keyword(word_buffer, word_length))
+                put_keyword(tags, word_buffer, word_length, out);
+            else
+                for (std::size_t i = 0; i < word_length; ++i)
+                    putc_unlocked(word_buffer[i], out);
             return c;
         }
-        word_buffer[word_length++] = static_cast<char>(c);
-        c = getc_unlocked(in);
-    } while (class_of(c) == BYTE_WORD);
-    previous_char = static_cast<unsigned char>(word_buffer[word_length - 1]);
-
-    if (is_keyword(word_buffer, word_length))
-        put_keyword(tags, word_buffer, word_length, out);
-    else
+        // Longer than any keyword.
         for (std::size_t i = 0; i < word_length; ++i)
             putc_unlocked(word_buffer[i], out);
+    }
+    do {
+        putc_unlocked(c, out);
+        previous_char = c;
+        c = getc_unlocked(in);
+    } while (class_of(c) == BYTE_WORD);
     return c;
 }
 
@@ -177,9 +180,13 @@ int scan_code(const measured_tags &tags, std::FILE *in, std::FILE *out, int &pre
             previous_char = c;
             break;
         default:
-            putc_unlocked(c, out);
-            previous_char = c;
-            break;
+            // Runs of blanks and punctuation go in one loop, not one dispatch a byte.
+            do {
+                putc_unlocked(c, out);
+                previous_char = c;
+                c = getc_unlocked(in);
+            } while (class_of(c) == BYTE_PLAIN);
+            continue;
         }
         c = getc_unlocked(in);
     }

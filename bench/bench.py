@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Benchmark: morvel-xhtml10 against cat, a bare stdio byte copy and the
+highlighters people would use instead, on corpora made from this machine's
+C++ headers. Prints one Markdown table; --output FILE writes it there too.
+
+Needs cmake and a C++ compiler, hyperfine, valgrind and /usr/bin/time; the
+peers (source-highlight, highlight, pygmentize, enscript) are timed where
+they are installed.
+"""
+import argparse
+import datetime
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+OUT = os.path.join(HERE, 'out')
+BUILD = os.path.join(OUT, 'build')
+MIB = 1 << 20
+
+PEERS = [
+    ('source-highlight', 'source-highlight -s cpp -f xhtml --doc -t 4'),
+    ('highlight', 'highlight -S cpp -O xhtml --include-style -t 4'),
+    ('pygmentize', 'pygmentize -l cpp -f html -O full,encoding=latin-1,tabsize=4,stripnl=False'),
+    ('enscript', 'enscript -q -Ecpp -whtml --color -p -'),
+]
+# How much faster than each peer morvel must be on the small corpus.
+PEER_GOALS = {'source-highlight': 150, 'highlight': 150, 'pygmentize': 150, 'enscript': 50}
+
+
+def sh(*args, **kwargs):
+    return subprocess.run(args, check=True, **kwargs)
+
+
+def build():
+    sh('cmake', '-S', ROOT, '-B', BUILD, '-DCMAKE_BUILD_TYPE=Release', '-DBUILD_TESTING=OFF',
+       stdout=subprocess.DEVNULL)
+    sh('cmake', '--build', BUILD, '-j', str(os.cpu_count() or 2), '--target', 'morvel-xhtml10',
+       stdout=subprocess.DEVNULL)
+    copy = os.path.join(BUILD, 'byte_copy')
+    sh(os.environ.get('CXX', 'c++'), '-O2', '-o', copy, os.path.join(HERE, 'byte_copy.cpp'))
+    return os.path.join(BUILD, 'morvel-xhtml10'), copy
+
+
+def corpus(size):
+    """size bytes of the headers under /usr/include/c++, concatenated, repeated as needed."""
+    path = os.path.join(OUT, 'corpus-%dMiB.cpp' % (size // MIB))
+    if os.path.exists(path) and os.path.getsize(path) == size:
+        return path
+    files = sorted(os.path.join(d, f) for d, _, fs in os.walk('/usr/include/c++') for f in fs)
+    files = [f for f in files if os.path.isfile(f) and not os.path.islink(f)]
+    if not files:
+        sys.exit('no headers under /usr/include/c++')
+    written = 0
+    with open(path, 'wb') as out:
+        while written < size:
+            for name in files:
+                with open(name, 'rb') as f:
+                    data = f.read(size - written)
+                out.write(data)
+                written += len(data)
+                if written == size:
+                    break
+    return path
+
+
+def instructions(program, path):
+    """Instructions that valgrind counts for one run on this input."""
+    result = os.path.join(OUT, 'callgrind.out')
+    with open(path, 'rb') as stdin:
+        sh('valgrind', '--tool=callgrind', '--callgrind-out-file=' + result, program,
+           stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(result) as f:
+        for line in f:
+            if line.startswith('summary:') or line.startswith('totals:'):
+                return int(line.split()[1])
+    sys.exit('no instruction count from callgrind')
+
+
+def per_byte(program, path, empty):
+    return (instructions(program, path) - instructions(program, empty)) / os.path.getsize(path)
+
+
+def peak_rss_kib(program, path):
+    with open(path, 'rb') as stdin:
+        done = subprocess.run(['/usr/bin/time', '-f', '%M', program], stdin=stdin,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+    return int(done.stderr.split()[-1])
+
+
+def hyperfine(commands, path):
+    """Mean seconds of each named command on this input, from one hyperfine run."""
+    result = os.path.join(OUT, 'hyperfine.json')
+    args = ['hyperfine', '--warmup', '1', '--min-runs', '3', '--max-runs', '30',
+            '--export-json', result]
+    for name, command in commands:
+        args += ['--command-name', name, '%s < %s > /dev/null' % (command, path)]
+    sh(*args, stdout=sys.stderr)
+    with open(result) as f:
+        return {r['command']: (r['mean'], r['stddev'] or 0.0) for r in json.load(f)['results']}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--output', help='also write the table to this file')
+    options = parser.parse_args()
+    os.makedirs(OUT, exist_ok=True)
+    morvel, copy = build()
+    small, large = corpus(2 * MIB), corpus(64 * MIB)
+    empty = os.path.join(OUT, 'empty.cpp')
+    open(empty, 'wb').close()
+
+    base = [('morvel-xhtml10', morvel), ('cat', 'cat'), ('byte copy', copy)]
+    peers = [(n, c) for n, c in PEERS if shutil.which(c.split()[0])]
+    times_small = hyperfine(base + peers, small)
+    times_large = hyperfine(base, large)
+    morvel_ipb = per_byte(morvel, small, empty)
+    copy_ipb = per_byte(copy, small, empty)
+    rss_large, rss_empty = peak_rss_kib(morvel, large), peak_rss_kib(morvel, empty)
+
+    m_small = times_small['morvel-xhtml10'][0]
+    lines = ['# Benchmarks', '',
+             '%s, %d cores, %s. Corpora: headers from /usr/include/c++, concatenated.' % (
+                 datetime.date.today().isoformat(), os.cpu_count() or 0,
+                 os.uname().machine), '',
+             '| measure | morvel-xhtml10 | for comparison | goal | met |',
+             '|---|---|---|---|---|']
+
+    def row(measure, value, other, goal, met):
+        lines.append('| %s | %s | %s | %s | %s |' % (measure, value, other, goal,
+                                                      'yes' if met else '**no**'))
+
+    row('instructions per input byte (2 MiB)', '%.1f' % morvel_ipb,
+        'byte copy %.1f (ratio %.2f)' % (copy_ipb, morvel_ipb / copy_ipb), 'ratio ≤ 2.0',
+        morvel_ipb <= 2.0 * copy_ipb)
+    for name, _ in peers:
+        t = times_small[name][0]
+        row('speed vs %s (2 MiB)' % name, '%.1f ms' % (m_small * 1e3),
+            '%s %.0f ms: %.0f× slower' % (name, t * 1e3, t / m_small),
+            '≥ %d×' % PEER_GOALS[name], t / m_small >= PEER_GOALS[name])
+    for name, _ in PEERS:
+        if name not in times_small:
+            lines.append('| speed vs %s | | not installed | ≥ %d× | not measured |'
+                         % (name, PEER_GOALS[name]))
+    row('peak RSS, 64 MiB input', '%d KiB' % rss_large, 'empty input %d KiB' % rss_empty,
+        '< 2048 KiB, ≤ 1.1 × empty', rss_large < 2048 and rss_large <= 1.1 * rss_empty)
+
+    lines += ['', '| command | 2 MiB | 64 MiB |', '|---|---|---|']
+    for name, _ in base + peers:
+        t, s = times_small[name]
+        large_cell = '%.1f ± %.1f ms' % (times_large[name][0] * 1e3, times_large[name][1] * 1e3) \
+            if name in times_large else ''
+        lines.append('| %s | %.1f ± %.1f ms | %s |' % (name, t * 1e3, s * 1e3, large_cell))
+    lines += ['', 'Peers: ' + '; '.join('`%s`' % c for _, c in peers) if peers else 'No peers installed.',
+              '', 'Produced by `python3 bench/bench.py`.']
+    table = '\n'.join(lines) + '\n'
+    print(table)
+    if options.output:
+        with open(options.output, 'w') as f:
+            f.write(table)
+
+
+if __name__ == '__main__':
+    main()
