@@ -84,23 +84,30 @@ def per_byte(program, path, empty):
     return (instructions(program, path) - instructions(program, empty)) / os.path.getsize(path)
 
 
-def peak_rss_kib(program, path):
-    with open(path, 'rb') as stdin:
-        done = subprocess.run(['/usr/bin/time', '-f', '%M', program], stdin=stdin,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
-    return int(done.stderr.split()[-1])
+def peak_rss_kib(program, path, runs=9):
+    """Median peak RSS: it varies by some 100 KiB from run to run, whatever the input."""
+    sizes = []
+    for _ in range(runs):
+        with open(path, 'rb') as stdin:
+            done = subprocess.run(['/usr/bin/time', '-f', '%M', program], stdin=stdin,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+        sizes.append(int(done.stderr.split()[-1]))
+    return sorted(sizes)[runs // 2]
 
 
 def hyperfine(commands, path):
-    """Mean seconds of each named command on this input, from one hyperfine run."""
+    """Median and mean seconds, and the standard deviation, of each named command on
+    this input, from one hyperfine run. Ratios use the median: on a shared machine a
+    few slow runs move the mean of a 10 ms command by more than the ratios' margins."""
     result = os.path.join(OUT, 'hyperfine.json')
-    args = ['hyperfine', '--warmup', '1', '--min-runs', '3', '--max-runs', '30',
+    args = ['hyperfine', '--warmup', '3', '--min-runs', '3',
             '--export-json', result]
     for name, command in commands:
         args += ['--command-name', name, '%s < %s > /dev/null' % (command, path)]
     sh(*args, stdout=sys.stderr)
     with open(result) as f:
-        return {r['command']: (r['mean'], r['stddev'] or 0.0) for r in json.load(f)['results']}
+        return {r['command']: (r['median'], r['mean'], r['stddev'] or 0.0)
+                for r in json.load(f)['results']}
 
 
 def main():
@@ -138,22 +145,25 @@ def main():
         morvel_ipb <= 2.0 * copy_ipb)
     for name, _ in peers:
         t = times_small[name][0]
-        row('speed vs %s (2 MiB)' % name, '%.1f ms' % (m_small * 1e3),
+        row('speed vs %s (2 MiB, medians)' % name, '%.1f ms' % (m_small * 1e3),
             '%s %.0f ms: %.0f× slower' % (name, t * 1e3, t / m_small),
             '≥ %d×' % PEER_GOALS[name], t / m_small >= PEER_GOALS[name])
     for name, _ in PEERS:
         if name not in times_small:
             lines.append('| speed vs %s | | not installed | ≥ %d× | not measured |'
                          % (name, PEER_GOALS[name]))
-    row('peak RSS, 64 MiB input', '%d KiB' % rss_large, 'empty input %d KiB' % rss_empty,
+    row('peak RSS, 64 MiB input (median of 9)', '%d KiB' % rss_large, 'empty input %d KiB' % rss_empty,
         '< 2048 KiB, ≤ 1.1 × empty', rss_large < 2048 and rss_large <= 1.1 * rss_empty)
 
-    lines += ['', '| command | 2 MiB | 64 MiB |', '|---|---|---|']
+    def cell(times):
+        median, mean, deviation = times
+        return '%.1f ms (mean %.1f ± %.1f)' % (median * 1e3, mean * 1e3, deviation * 1e3)
+
+    lines += ['', 'Wall-clock times from one hyperfine run each: median, then mean ± σ.', '',
+              '| command | 2 MiB | 64 MiB |', '|---|---|---|']
     for name, _ in base + peers:
-        t, s = times_small[name]
-        large_cell = '%.1f ± %.1f ms' % (times_large[name][0] * 1e3, times_large[name][1] * 1e3) \
-            if name in times_large else ''
-        lines.append('| %s | %.1f ± %.1f ms | %s |' % (name, t * 1e3, s * 1e3, large_cell))
+        large_cell = cell(times_large[name]) if name in times_large else ''
+        lines.append('| %s | %s | %s |' % (name, cell(times_small[name]), large_cell))
     lines += ['', 'Peers: ' + '; '.join('`%s`' % c for _, c in peers) if peers else 'No peers installed.',
               '', 'Produced by `python3 bench/bench.py`.']
     table = '\n'.join(lines) + '\n'

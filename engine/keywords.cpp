@@ -100,16 +100,20 @@ constexpr std::array<unsigned char, keyword_count> bucket_entry = [] {
     return entries;
 }();
 
-constexpr std::array<bool, 256> keyword_start = [] {
-    std::array<bool, 256> starts{};
-    for (std::size_t entry = 0; entry < keyword_count; ++entry)
-        starts[static_cast<unsigned char>(keyword_table[entry][0])] = true;
-    return starts;
+constexpr std::array<unsigned char, 256> longest_from = [] {
+    std::array<unsigned char, 256> longest{};
+    for (std::size_t entry = 0; entry < keyword_count; ++entry) {
+        unsigned char &value = longest[static_cast<unsigned char>(keyword_table[entry][0])];
+        value = std::max(value, keyword_length[entry]);
+    }
+    return longest;
 }();
 
 } // namespace
 
-bool starts_keyword(int byte) { return keyword_start[static_cast<unsigned char>(byte)]; }
+std::size_t longest_keyword_from(int byte) {
+    return longest_from[static_cast<unsigned char>(byte)];
+}
 
 bool is_keyword(const char *word, std::size_t length) {
     const auto first = static_cast<unsigned>(static_cast<unsigned char>(word[0]) - 'a');

@@ -8,8 +8,9 @@
 #include "engine/escape.h"
 #include "engine/keywords.h"
 
-// Each state has its own loop, which runs until the state changes; the rows of
-// a state's table are the cases of its switch over byte classes.
+// Each state has its own loop, which runs until the state changes. Bytes that
+// are written unchanged take the loop's short path; the others are the cases
+// of its switch, one per row of the state's table.
 //
 // A backslash needs no row of its own: in every state the byte after it is
 // handled with previous_char set to the backslash, which is what handling the
@@ -25,12 +26,13 @@ enum : int {
 };
 
 enum : unsigned char {
-    BYTE_END,     // end of input
     BYTE_PLAIN,   // written unchanged
-    BYTE_WORD,    // a word character; written unchanged outside ordinary text
+    BYTE_WORD,    // a word character other than a lower-case letter
+    BYTE_LOWER,   // a lower-case letter: a word that starts with one may be a keyword
     BYTE_ESCAPED, // tab, ampersand, less-than and greater-than sign
     BYTE_QUOTE,   // double quote, escaped too
     BYTE_SLASH,
+    BYTE_END, // end of input
 };
 
 // Indexed by what getc gives plus one, so that EOF has a class too.
@@ -39,7 +41,7 @@ constexpr std::array<unsigned char, 257> byte_class = [] {
     for (int b = 0; b < 256; ++b)
         table[b + 1] = escape_table[b] != nullptr ? BYTE_ESCAPED : BYTE_PLAIN;
     for (int b = 'a'; b <= 'z'; ++b)
-        table[b + 1] = BYTE_WORD;
+        table[b + 1] = BYTE_LOWER;
     for (int b = 'A'; b <= 'Z'; ++b)
         table[b + 1] = BYTE_WORD;
     for (int b = '0'; b <= '9'; ++b)
@@ -51,7 +53,57 @@ constexpr std::array<unsigned char, 257> byte_class = [] {
     return table;
 }();
 
-inline unsigned char class_of(int c) { return byte_class[static_cast<std::size_t>(c + 1)]; }
+inline unsigned char class_of(int c) { return byte_class[static_cast<unsigned>(c + 1)]; }
+
+// Written unchanged in comments and strings.
+inline bool is_plain_text(unsigned char kind) { return kind <= BYTE_LOWER; }
+
+inline bool is_word_class(unsigned char kind) { return kind == BYTE_WORD || kind == BYTE_LOWER; }
+
+// Ordinary text as a machine of two rows, outside a word and inside one, so
+// that one look-up a byte tells a word that may be a keyword from the rest.
+// An entry is the row that follows a byte written unchanged, or a step for a
+// byte that needs more. Indexed like byte_class, from the row's start.
+enum : unsigned short {
+    OUTSIDE_WORD = 0,
+    INSIDE_WORD = 257,
+    STEP_KEYWORD_CANDIDATE, // a lower-case letter that starts a word
+    STEP_ESCAPED,
+    STEP_QUOTE,
+    STEP_SLASH,
+    STEP_END,
+};
+
+constexpr std::array<unsigned short, 2 * 257> code_step = [] {
+    std::array<unsigned short, 2 * 257> table{};
+    for (std::size_t row : {OUTSIDE_WORD, INSIDE_WORD}) {
+        for (std::size_t i = 0; i < 257; ++i) {
+            unsigned short step = OUTSIDE_WORD;
+            switch (byte_class[i]) {
+            case BYTE_WORD:
+                step = INSIDE_WORD;
+                break;
+            case BYTE_LOWER:
+                step = row == INSIDE_WORD ? INSIDE_WORD : STEP_KEYWORD_CANDIDATE;
+                break;
+            case BYTE_ESCAPED:
+                step = STEP_ESCAPED;
+                break;
+            case BYTE_QUOTE:
+                step = STEP_QUOTE;
+                break;
+            case BYTE_SLASH:
+                step = STEP_SLASH;
+                break;
+            case BYTE_END:
+                step = STEP_END;
+                break;
+            }
+            table[row + i] = step;
+        }
+    }
+    return table;
+}();
 
 // The profile's tags with their lengths, measured once per page.
 struct measured_tag {
@@ -68,55 +120,66 @@ inline void put_tag(const measured_tag &tag, std::FILE *out) {
     fwrite_unlocked(tag.text, 1, tag.length, out);
 }
 
-// A keyword goes out in one write, tags and word together, since a call into
-// stdio costs more than the bytes. Tags too long for the buffer go apart.
+// Words are collected right behind a copy of keyword_open, so that a keyword
+// and its tags go out in one write: a call into stdio costs more than the
+// bytes. Tags too long for the room are written apart.
 constexpr std::size_t tag_room = 64;
 
-void put_keyword(const measured_tags &tags, const char *word, std::size_t length, std::FILE *out) {
-    const measured_tag &open = tags.keyword_open;
+struct word_frame {
+    char text[tag_room + longest_keyword + tag_room];
+    bool framed;       // whether keyword_open stands in text, before word
+    char *word_buffer; // where the word is collected
+};
+
+void start_frame(word_frame &frame, const measured_tags &tags) {
+    frame.framed = tags.keyword_open.length <= tag_room && tags.keyword_close.length <= tag_room;
+    frame.word_buffer = frame.text;
+    if (frame.framed) {
+        std::memcpy(frame.text, tags.keyword_open.text, tags.keyword_open.length);
+        frame.word_buffer += tags.keyword_open.length;
+    }
+}
+
+void put_keyword(const measured_tags &tags, word_frame &frame, std::size_t word_length,
+                 std::FILE *out) {
     const measured_tag &close = tags.keyword_close;
-    if (open.length > tag_room || close.length > tag_room) {
-        put_tag(open, out);
-        fwrite_unlocked(word, 1, length, out);
+    if (!frame.framed) {
+        put_tag(tags.keyword_open, out);
+        fwrite_unlocked(frame.word_buffer, 1, word_length, out);
         put_tag(close, out);
         return;
     }
-    char marked[tag_room + longest_keyword + tag_room];
-    std::memcpy(marked, open.text, open.length);
-    std::memcpy(marked + open.length, word, length);
-    std::memcpy(marked + open.length + length, close.text, close.length);
-    fwrite_unlocked(marked, 1, open.length + length + close.length, out);
+    std::memcpy(frame.word_buffer + word_length, close.text, close.length);
+    fwrite_unlocked(frame.text, 1, tags.keyword_open.length + word_length + close.length, out);
 }
 
-// Writes the word that starts with c, marked when it is a keyword, and gives
-// back the byte that ended it, not yet handled. Only a word that may still be
-// a keyword is held back; one that cannot be goes out as it comes.
-int put_word(const measured_tags &tags, int c, std::FILE *in, std::FILE *out, int &previous_char) {
-    char word_buffer[longest_keyword];
+// Writes the word that starts with the lower-case letter c, marked when it is
+// a keyword, and gives back the byte that ended it, not yet handled. The word
+// is held back only while it may still be a keyword.
+int put_word(const measured_tags &tags, word_frame &frame, int c, std::FILE *in, std::FILE *out,
+             int &previous_char) {
+    char *const word_buffer = frame.word_buffer;
     std::size_t word_length = 0;
-    if (starts_keyword(c)) {
-        do {
-            word_buffer[word_length++] = static_cast<char>(c);
-            c = getc_unlocked(in);
-        } while (class_of(c) == BYTE_WORD && word_length < longest_keyword);
-        if (class_of(c) != BYTE_WORD) {
+    const std::size_t limit = longest_keyword_from(c);
+    while (word_length < limit) {
+        word_buffer[word_length++] = static_cast<char>(c);
+        c = getc_unlocked(in);
+        if (!is_word_class(class_of(c))) {
             previous_char = static_cast<unsigned char>(word_buffer[word_length - 1]);
             if (is_keyword(word_buffer, word_length))
-                put_keyword(tags, word_buffer, word_length, out);
+                put_keyword(tags, frame, word_length, out);
             else
-                for (std::size_t i = 0; i < word_length; ++i)
-                    putc_unlocked(word_buffer[i], out);
+                fwrite_unlocked(word_buffer, 1, word_length, out);
             return c;
         }
-        // Longer than any keyword.
-        for (std::size_t i = 0; i < word_length; ++i)
-            putc_unlocked(word_buffer[i], out);
     }
+    // Longer than any keyword that starts like it.
+    fwrite_unlocked(word_buffer, 1, word_length, out);
     do {
         putc_unlocked(c, out);
         previous_char = c;
         c = getc_unlocked(in);
-    } while (class_of(c) == BYTE_WORD);
+    } while (is_word_class(class_of(c)));
     return c;
 }
 
@@ -132,16 +195,30 @@ int put_line_comment(const measured_tags &tags, std::FILE *in, std::FILE *out) {
     return c;
 }
 
-int scan_code(const measured_tags &tags, std::FILE *in, std::FILE *out, int &previous_char) {
+int scan_code(const measured_tags &tags, word_frame &frame, std::FILE *in, std::FILE *out,
+              int &previous_char) {
+    std::size_t row = OUTSIDE_WORD;
     int c = getc_unlocked(in);
     for (;;) {
-        switch (class_of(c)) {
-        case BYTE_END:
-            return SCAN_END;
-        case BYTE_WORD:
-            c = put_word(tags, c, in, out, previous_char);
+        const unsigned step = code_step[row + static_cast<unsigned>(c + 1)];
+        if (step <= INSIDE_WORD) {
+            // Blanks, punctuation and words that cannot be keywords.
+            putc_unlocked(c, out);
+            previous_char = c;
+            row = step;
+            c = getc_unlocked(in);
             continue;
-        case BYTE_QUOTE: {
+        }
+        row = OUTSIDE_WORD;
+        switch (step) {
+        case STEP_KEYWORD_CANDIDATE:
+            c = put_word(tags, frame, c, in, out, previous_char);
+            continue;
+        case STEP_ESCAPED:
+            put_escaped(c, out);
+            previous_char = c;
+            break;
+        case STEP_QUOTE: {
             put_text("&quot;", out);
             // '"' is a character literal, not the start of a string.
             const bool opens_string = previous_char != '\'';
@@ -150,7 +227,7 @@ int scan_code(const measured_tags &tags, std::FILE *in, std::FILE *out, int &pre
                 return SCAN_STRING;
             break;
         }
-        case BYTE_SLASH: {
+        case STEP_SLASH: {
             const int next = getc_unlocked(in);
             if (next == '*') {
                 put_tag(tags.comment_open, out);
@@ -175,18 +252,8 @@ int scan_code(const measured_tags &tags, std::FILE *in, std::FILE *out, int &pre
             previous_char = next;
             break;
         }
-        case BYTE_ESCAPED:
-            put_escaped(c, out);
-            previous_char = c;
-            break;
-        default:
-            // Runs of blanks and punctuation go in one loop, not one dispatch a byte.
-            do {
-                putc_unlocked(c, out);
-                previous_char = c;
-                c = getc_unlocked(in);
-            } while (class_of(c) == BYTE_PLAIN);
-            continue;
+        default: // STEP_END
+            return SCAN_END;
         }
         c = getc_unlocked(in);
     }
@@ -195,25 +262,18 @@ int scan_code(const measured_tags &tags, std::FILE *in, std::FILE *out, int &pre
 int scan_comment(const measured_tags &tags, std::FILE *in, std::FILE *out, int &previous_char) {
     for (;;) {
         const int c = getc_unlocked(in);
-        switch (class_of(c)) {
-        case BYTE_END:
+        const unsigned char kind = class_of(c);
+        if (is_plain_text(kind)) {
+            putc_unlocked(c, out);
+        } else if (kind == BYTE_END) {
             return SCAN_END;
-        case BYTE_SLASH:
-            if (previous_char == '*') {
-                putc_unlocked('/', out);
-                put_tag(tags.comment_close, out);
-                previous_char = '/';
-                return SCAN_CODE;
-            }
-            putc_unlocked(c, out);
-            break;
-        case BYTE_ESCAPED:
-        case BYTE_QUOTE:
+        } else if (kind == BYTE_SLASH && previous_char == '*') {
+            putc_unlocked('/', out);
+            put_tag(tags.comment_close, out);
+            previous_char = '/';
+            return SCAN_CODE;
+        } else {
             put_escaped(c, out);
-            break;
-        default:
-            putc_unlocked(c, out);
-            break;
         }
         previous_char = c;
     }
@@ -222,22 +282,17 @@ int scan_comment(const measured_tags &tags, std::FILE *in, std::FILE *out, int &
 int scan_string(std::FILE *in, std::FILE *out, int &previous_char) {
     for (;;) {
         const int c = getc_unlocked(in);
-        switch (class_of(c)) {
-        case BYTE_END:
-            return SCAN_END;
-        case BYTE_QUOTE:
-            put_text("&quot;", out);
-            if (previous_char != '\\') {
-                previous_char = '"';
-                return SCAN_CODE;
-            }
-            break;
-        case BYTE_ESCAPED:
-            put_escaped(c, out);
-            break;
-        default:
+        const unsigned char kind = class_of(c);
+        if (is_plain_text(kind)) {
             putc_unlocked(c, out);
-            break;
+        } else if (kind == BYTE_END) {
+            return SCAN_END;
+        } else if (kind == BYTE_QUOTE && previous_char != '\\') {
+            put_text("&quot;", out);
+            previous_char = '"';
+            return SCAN_CODE;
+        } else {
+            put_escaped(c, out);
         }
         previous_char = c;
     }
@@ -248,13 +303,15 @@ int scan_string(std::FILE *in, std::FILE *out, int &previous_char) {
 int scan_source(const markup_profile &profile, std::FILE *in, std::FILE *out) {
     const measured_tags tags = {measure(profile.keyword_open), measure(profile.keyword_close),
                                 measure(profile.comment_open), measure(profile.comment_close)};
+    word_frame frame;
+    start_frame(frame, tags);
     int scan_state = SCAN_CODE;
     int previous_char = 0;
     for (;;) {
         int next_state;
         switch (scan_state) {
         case SCAN_CODE:
-            next_state = scan_code(tags, in, out, previous_char);
+            next_state = scan_code(tags, frame, in, out, previous_char);
             break;
         case SCAN_COMMENT:
             next_state = scan_comment(tags, in, out, previous_char);
