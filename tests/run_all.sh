@@ -7,6 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# The browser tests' npm packages, where npm is at hand; without them those
+# tests report as skipped.
+if command -v npm >/dev/null && [ ! -d tests/browser/node_modules ]; then
+  (cd tests/browser && npm ci --no-audit --no-fund) || echo "npm ci failed: browser tests will skip"
+fi
+
 cmake -S . -B build -DMORVEL_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"

@@ -1,0 +1,2 @@
+int x; /* •Â‚¶‚È‚¢ƒRƒƒ“ƒg & <
+	still open

@@ -1,0 +1,36 @@
+// Renders docs/sample.cpp through each program to docs/morvel-NAME.png with
+// headless Chromium, for the README. Usage: node render_pictures.mjs BIN_DIR
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const docs = join(here, '..', '..', 'docs');
+const binDir = process.argv[2];
+const executablePath = process.env.CHROMIUM ||
+  execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
+
+const source = readFileSync(join(docs, 'sample.cpp'));
+const work = mkdtempSync(join(tmpdir(), 'morvel-pictures-'));
+const browser = await chromium.launch({
+  executablePath,
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+});
+try {
+  const page = await browser.newPage({ viewport: { width: 720, height: 300 } });
+  for (const name of ['xhtml10', 'xhtml11', 'html401', 'html32']) {
+    const file = join(work, `${name}.html`);
+    writeFileSync(file, execFileSync(join(binDir, `morvel-${name}`), { input: source }));
+    await page.goto(pathToFileURL(file).href);
+    const picture = join(docs, `morvel-${name}.png`);
+    await page.screenshot({ path: picture, fullPage: true });
+    console.log(picture);
+  }
+} finally {
+  await browser.close();
+  rmSync(work, { recursive: true, force: true });
+}
