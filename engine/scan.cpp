@@ -120,45 +120,31 @@ inline void put_tag(const measured_tag &tag, std::FILE *out) {
     fwrite_unlocked(tag.text, 1, tag.length, out);
 }
 
-// Words are collected right behind a copy of keyword_open, so that a keyword
-// and its tags go out in one write: a call into stdio costs more than the
-// bytes. Tags too long for the room are written apart.
+// A keyword goes out in one write, tags and word together, since a call into
+// stdio costs more than the bytes. Tags too long for the buffer go apart.
 constexpr std::size_t tag_room = 64;
 
-struct word_frame {
-    char text[tag_room + longest_keyword + tag_room];
-    bool framed;       // whether keyword_open stands in text, before word
-    char *word_buffer; // where the word is collected
-};
-
-void start_frame(word_frame &frame, const measured_tags &tags) {
-    frame.framed = tags.keyword_open.length <= tag_room && tags.keyword_close.length <= tag_room;
-    frame.word_buffer = frame.text;
-    if (frame.framed) {
-        std::memcpy(frame.text, tags.keyword_open.text, tags.keyword_open.length);
-        frame.word_buffer += tags.keyword_open.length;
-    }
-}
-
-void put_keyword(const measured_tags &tags, word_frame &frame, std::size_t word_length,
-                 std::FILE *out) {
+void put_keyword(const measured_tags &tags, const char *word, std::size_t length, std::FILE *out) {
+    const measured_tag &open = tags.keyword_open;
     const measured_tag &close = tags.keyword_close;
-    if (!frame.framed) {
-        put_tag(tags.keyword_open, out);
-        fwrite_unlocked(frame.word_buffer, 1, word_length, out);
+    if (open.length > tag_room || close.length > tag_room) {
+        put_tag(open, out);
+        fwrite_unlocked(word, 1, length, out);
         put_tag(close, out);
         return;
     }
-    std::memcpy(frame.word_buffer + word_length, close.text, close.length);
-    fwrite_unlocked(frame.text, 1, tags.keyword_open.length + word_length + close.length, out);
+    char marked[tag_room + longest_keyword + tag_room];
+    std::memcpy(marked, open.text, open.length);
+    std::memcpy(marked + open.length, word, length);
+    std::memcpy(marked + open.length + length, close.text, close.length);
+    fwrite_unlocked(marked, 1, open.length + length + close.length, out);
 }
 
 // Writes the word that starts with the lower-case letter c, marked when it is
 // a keyword, and gives back the byte that ended it, not yet handled. The word
 // is held back only while it may still be a keyword.
-int put_word(const measured_tags &tags, word_frame &frame, int c, std::FILE *in, std::FILE *out,
-             int &previous_char) {
-    char *const word_buffer = frame.word_buffer;
+int put_word(const measured_tags &tags, int c, std::FILE *in, std::FILE *out, int &previous_char) {
+    char word_buffer[longest_keyword];
     std::size_t word_length = 0;
     const std::size_t limit = longest_keyword_from(c);
     while (word_length < limit) {
@@ -167,14 +153,15 @@ int put_word(const measured_tags &tags, word_frame &frame, int c, std::FILE *in,
         if (!is_word_class(class_of(c))) {
             previous_char = static_cast<unsigned char>(word_buffer[word_length - 1]);
             if (is_keyword(word_buffer, word_length))
-                put_keyword(tags, frame, word_length, out);
+                put_keyword(tags, word_buffer, word_length, out);
             else
                 fwrite_unlocked(word_buffer, 1, word_length, out);
             return c;
         }
     }
-    // Longer than any keyword that starts like it.
-    fwrite_unlocked(word_buffer, 1, word_length, out);
+    // No keyword starts like it, or it is longer than those that do.
+    if (word_length != 0)
+        fwrite_unlocked(word_buffer, 1, word_length, out);
     do {
         putc_unlocked(c, out);
         previous_char = c;
@@ -195,8 +182,7 @@ int put_line_comment(const measured_tags &tags, std::FILE *in, std::FILE *out) {
     return c;
 }
 
-int scan_code(const measured_tags &tags, word_frame &frame, std::FILE *in, std::FILE *out,
-              int &previous_char) {
+int scan_code(const measured_tags &tags, std::FILE *in, std::FILE *out, int &previous_char) {
     std::size_t row = OUTSIDE_WORD;
     int c = getc_unlocked(in);
     for (;;) {
@@ -212,7 +198,7 @@ int scan_code(const measured_tags &tags, word_frame &frame, std::FILE *in, std::
         row = OUTSIDE_WORD;
         switch (step) {
         case STEP_KEYWORD_CANDIDATE:
-            c = put_word(tags, frame, c, in, out, previous_char);
+            c = put_word(tags, c, in, out, previous_char);
             continue;
         case STEP_ESCAPED:
             put_escaped(c, out);
@@ -303,15 +289,13 @@ int scan_string(std::FILE *in, std::FILE *out, int &previous_char) {
 int scan_source(const markup_profile &profile, std::FILE *in, std::FILE *out) {
     const measured_tags tags = {measure(profile.keyword_open), measure(profile.keyword_close),
                                 measure(profile.comment_open), measure(profile.comment_close)};
-    word_frame frame;
-    start_frame(frame, tags);
     int scan_state = SCAN_CODE;
     int previous_char = 0;
     for (;;) {
         int next_state;
         switch (scan_state) {
         case SCAN_CODE:
-            next_state = scan_code(tags, frame, in, out, previous_char);
+            next_state = scan_code(tags, in, out, previous_char);
             break;
         case SCAN_COMMENT:
             next_state = scan_comment(tags, in, out, previous_char);

@@ -1,6 +1,17 @@
 """Scanner cases: input bytes and the exact body, with {K} {/K} {C} {/C} for the tags."""
 
+# The 63 keywords of C++98, typed here once more so that a slip in either list shows.
+KEYWORDS = b"""asm auto bool break case catch char class const const_cast continue default delete
+do double dynamic_cast else enum explicit export extern false float for friend goto if inline int
+long mutable namespace new operator private protected public register reinterpret_cast return short
+signed sizeof static static_cast struct switch template this throw true try typedef typeid typename
+union unsigned using virtual void volatile wchar_t while""".split()
+assert len(KEYWORDS) == 63
+
 CASES = [
+    ('every keyword', b' '.join(KEYWORDS), b' '.join(b'{K}' + k + b'{/K}' for k in KEYWORDS)),
+    ('near misses', b'asms aut bools whilE _if if_ i f do2 Do constcast static_ wchar',
+     b'asms aut bools whilE _if if_ i f do2 Do constcast static_ wchar'),
     # Words and keywords
     ('empty input', b'', b''),
     ('keyword at end of input', b'int', b'{K}int{/K}'),
@@ -24,6 +35,7 @@ CASES = [
     ('lone slash', b'a / b', b'a / b'),
     ('slash at end of input', b'int /', b'{K}int{/K} /'),
     ('byte after a slash is not examined', b'/sizeof', b'/sizeof'),
+    ('word after the byte after a slash', b'/xint', b'/x{K}int{/K}'),
     ('slash then quote opens no string', b'/"int" x"', b'/&quot;{K}int{/K}&quot; x&quot;'),
     ('star slash in code', b'a */ b', b'a */ b'),
     # Block comments
