@@ -9,8 +9,8 @@
 #include "engine/keywords.h"
 
 // Each state has its own loop, which runs until the state changes. Bytes that
-// are written unchanged take the loop's short path; the others are the cases
-// of its switch, one per row of the state's table.
+// are written unchanged take the loop's short path; each other row of the
+// state's table has a branch of its own after it.
 //
 // A backslash needs no row of its own: in every state the byte after it is
 // handled with previous_char set to the backslash, which is what handling the
