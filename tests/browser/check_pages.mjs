@@ -8,6 +8,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { findChromium, launch } from './chromium.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const binDir = process.argv[2];
@@ -15,18 +16,6 @@ const binDir = process.argv[2];
 function skip(why) {
   console.log(`skipped: ${why}`);
   process.exit(77);
-}
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
-    } catch {
-      // not this one
-    }
-  }
-  return null;
 }
 
 let chromium;
@@ -65,11 +54,7 @@ function check(label, ok, detail = '') {
 }
 
 const work = mkdtempSync(join(tmpdir(), 'morvel-browser-'));
-const browser = await chromium.launch({
-  executablePath,
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
-});
+const browser = await launch(chromium, executablePath);
 try {
   const page = await browser.newPage();
   for (const program of PROGRAMS) {

@@ -6,20 +6,17 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
+import { findChromium, launch } from './chromium.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const docs = join(here, '..', '..', 'docs');
 const binDir = process.argv[2];
-const executablePath = process.env.CHROMIUM ||
-  execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
+const executablePath = findChromium();
+if (!executablePath) throw new Error('no chromium on PATH; CHROMIUM may name one');
 
 const source = readFileSync(join(docs, 'sample.cpp'));
 const work = mkdtempSync(join(tmpdir(), 'morvel-pictures-'));
-const browser = await chromium.launch({
-  executablePath,
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
-});
+const browser = await launch(chromium, executablePath);
 try {
   const page = await browser.newPage({ viewport: { width: 720, height: 300 } });
   for (const name of ['xhtml10', 'xhtml11', 'html401', 'html32']) {
