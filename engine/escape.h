@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "engine/stdio_calls.h"
+
 // What each byte becomes on the page; null for the bytes written unchanged.
 // Tabs have no stops here: each is four spaces wherever it stands.
 inline constexpr std::array<const char *, 256> escape_table = [] {
@@ -16,17 +18,19 @@ inline constexpr std::array<const char *, 256> escape_table = [] {
     return table;
 }();
 
-// Short texts go out byte by byte: cheaper than a call into stdio for a few bytes.
-inline void put_text(const char *text, std::FILE *out) {
+// Short texts go out byte by byte: cheaper than a call into stdio for a few
+// bytes. False when a write failed; nothing is written after the failure.
+inline bool put_text(const char *text, std::FILE *out) {
     for (; *text != '\0'; ++text)
-        putc_unlocked(*text, out);
+        if (write_byte(static_cast<unsigned char>(*text), out) == EOF)
+            return false;
+    return true;
 }
 
-inline void put_escaped(int byte, std::FILE *out) {
+inline bool put_escaped(int byte, std::FILE *out) {
     if (const char *replacement = escape_table[static_cast<unsigned char>(byte)])
-        put_text(replacement, out);
-    else
-        putc_unlocked(byte, out);
+        return put_text(replacement, out);
+    return write_byte(byte, out) != EOF;
 }
 
 #endif

@@ -1,6 +1,8 @@
 #include "engine/page.h"
 
-#include "engine/scan.h"
+#include <cerrno>
+
+#include "engine/stdio_calls.h"
 
 namespace {
 
@@ -10,13 +12,16 @@ constexpr const char *body_start = "<body>\n"
 constexpr const char *body_end = "\n</pre>\n"
                                  "</body>\n\n</html>\n";
 
+int write_failure() { return errno != 0 ? errno : EIO; }
+
 } // namespace
 
-int write_page(const markup_profile &profile, std::FILE *in, std::FILE *out) {
-    fputs_unlocked(profile.page_head, out);
-    putc_unlocked('\n', out);
-    fputs_unlocked(body_start, out);
-    const int read_error = scan_source(profile, in, out);
-    fputs_unlocked(body_end, out);
-    return read_error;
+stream_errors write_page(const markup_profile &profile, std::FILE *in, std::FILE *out) {
+    if (write_text(profile.page_head, out) == EOF || write_byte('\n', out) == EOF ||
+        write_text(body_start, out) == EOF)
+        return {0, write_failure()};
+    stream_errors errors = scan_source(profile, in, out);
+    if (errors.write_error == 0 && write_text(body_end, out) == EOF)
+        errors.write_error = write_failure();
+    return errors;
 }

@@ -13,7 +13,7 @@ void report(const char *program_name, const char *what, int error) {
 }
 
 // Write errors may surface only when the buffer goes out, so every step of
-// shutting standard output counts. Gives the errno of the first failure, or 0.
+// shutting standard output counts. Returns the errno of the first failure, or 0.
 int close_output() {
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -27,11 +27,13 @@ int close_output() {
 } // namespace
 
 int run_program(const char *program_name, const markup_profile &profile) {
-    const int read_error = write_page(profile, stdin, stdout);
-    const int write_error = close_output();
-    if (read_error != 0)
-        report(program_name, "standard input", read_error);
-    if (write_error != 0)
-        report(program_name, "standard output", write_error);
-    return read_error != 0 || write_error != 0 ? 1 : 0;
+    stream_errors errors = write_page(profile, stdin, stdout);
+    // After a failed write nothing more goes out, not even what stdio holds.
+    if (errors.write_error == 0)
+        errors.write_error = close_output();
+    if (errors.read_error != 0)
+        report(program_name, "standard input", errors.read_error);
+    if (errors.write_error != 0)
+        report(program_name, "standard output", errors.write_error);
+    return errors.read_error != 0 || errors.write_error != 0 ? 1 : 0;
 }

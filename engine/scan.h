@@ -5,9 +5,16 @@
 
 #include "profiles/markup_profile.h"
 
+// The first failure on each stream of a run, as its errno; 0 for none.
+struct stream_errors {
+    int read_error;
+    int write_error;
+};
+
 // Writes the body of the page: the source text from in, escaped, with the
-// profile's tags around keywords and comments. Returns the errno of a read
-// error, which ends the input like end of file does, or 0.
-int scan_source(const markup_profile &profile, std::FILE *in, std::FILE *out);
+// profile's tags around keywords and comments. A read error ends the input
+// as end of file does. The first failed write ends the scan: nothing more is
+// read or written.
+stream_errors scan_source(const markup_profile &profile, std::FILE *in, std::FILE *out);
 
 #endif

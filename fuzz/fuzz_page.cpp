@@ -97,8 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::FILE *out = open_memstream(&page_bytes, &page_size);
     if (in == nullptr || out == nullptr)
         fail("could not open the memory streams");
-    if (write_page(profile, in, out) != 0)
-        fail("a read error from memory");
+    const stream_errors errors = write_page(profile, in, out);
+    if (errors.read_error != 0 || errors.write_error != 0)
+        fail("a read or write error on memory streams");
     std::fclose(in);
     std::fclose(out);
     const std::string page(page_bytes, page_size);

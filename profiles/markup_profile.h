@@ -15,5 +15,6 @@ extern const markup_profile xhtml10_strict_profile;
 extern const markup_profile xhtml11_profile;
 extern const markup_profile html32_profile;
 extern const markup_profile html401_profile;
+extern const markup_profile html5_profile;
 
 #endif
