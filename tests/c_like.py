@@ -1,4 +1,5 @@
-"""A fixed-seed generator of C-like sources for the validation tests.
+"""A fixed-seed generator of C-like sources for the validation tests, in
+Shift_JIS or UTF-8.
 
 The sources hold only bytes that an XML document may carry once decoded:
 NUL, form feed, DEL and the other control bytes pass through the programs
@@ -15,13 +16,16 @@ PUNCT = [' ', ' ', ' ', '\t', ';', '(', ')', '{', '}', '<', '>', '&', '&&', '->'
 LINE_ENDS = ['\n', '\n', '\r\n', '\r']
 # Shift_JIS text, among it characters whose second byte is 0x5C, and half-width katakana.
 JAPANESE = ['挨拶', 'こんにちは', '表示', 'ソース', '能力', '漢字', 'ｶﾀｶﾅ', '「」', '。']
+# Only for UTF-8 sources: accents and a character that no Japanese code page has.
+ACCENTED = ['héllo', 'naïve', 'Ærø', 'ça', '€']
 
 
-def _text(rng):
-    return ''.join(rng.choice(JAPANESE + WORDS + PUNCT) for _ in range(rng.randint(0, 8)))
+def _text(rng, encoding):
+    pool = JAPANESE + WORDS + PUNCT + (ACCENTED if encoding == 'utf-8' else [])
+    return ''.join(rng.choice(pool) for _ in range(rng.randint(0, 8)))
 
 
-def source(rng):
+def source(rng, encoding='shift_jis'):
     parts = []
     for _ in range(rng.randint(0, 60)):
         kind = rng.random()
@@ -34,16 +38,16 @@ def source(rng):
         elif kind < 0.8:
             parts.append(rng.choice(LINE_ENDS))
         elif kind < 0.87:
-            parts.append('/*' + _text(rng) + rng.choice(['*/', '*/', '**/', '']))
+            parts.append('/*' + _text(rng, encoding) + rng.choice(['*/', '*/', '**/', '']))
         elif kind < 0.93:
-            parts.append('//' + _text(rng) + rng.choice(LINE_ENDS + ['\\\n']))
+            parts.append('//' + _text(rng, encoding) + rng.choice(LINE_ENDS + ['\\\n']))
         elif kind < 0.99:
-            parts.append('"' + _text(rng) + rng.choice(['"', '"', '\\"', '']))
+            parts.append('"' + _text(rng, encoding) + rng.choice(['"', '"', '\\"', '']))
         else:
             parts.append(rng.choice('abz_09') * rng.randint(250, 600))
-    return ''.join(parts).encode('shift_jis')
+    return ''.join(parts).encode(encoding)
 
 
-def sources(count, seed=1998):
+def sources(count, seed=1998, encoding='shift_jis'):
     rng = random.Random(seed)
-    return [source(rng) for _ in range(count)]
+    return [source(rng, encoding) for _ in range(count)]

@@ -21,11 +21,18 @@ CASES = [
      b'Int INT integer myint int_ _int int2 {K}wchar_t{/K}'),
     ('no alternative tokens, C-only or later words', b'and or not restrict nullptr constexpr',
      b'and or not restrict nullptr constexpr'),
+    ('no keyword of a later standard',
+     b'override final constexpr noexcept decltype static_assert thread_local alignof alignas '
+     b'char16_t char32_t concept requires co_await co_yield co_return consteval',
+     b'override final constexpr noexcept decltype static_assert thread_local alignof alignas '
+     b'char16_t char32_t concept requires co_await co_yield co_return consteval'),
     ('preprocessing lines', b'#if X\n#else\n#define Y\n#include <a>\n#endif',
      b'#{K}if{/K} X\n#{K}else{/K}\n#define Y\n#include &lt;a&gt;\n#endif'),
     ('word of 255 characters', b'a' * 255 + b' int', b'a' * 255 + b' {K}int{/K}'),
     ('over-long run is never marked', b'x' * 255 + b'int int', b'x' * 255 + b'int {K}int{/K}'),
     ('run far past the buffer', b'q' * 5000 + b';', b'q' * 5000 + b';'),
+    ('keyword letters end a run far past the buffer', b'x' * 1000 + b'int', b'x' * 1000 + b'int'),
+    ('keyword letters end a run of 256', b'x' * 253 + b'int', b'x' * 253 + b'int'),
     ('high bytes end a word', b'\x82\xa0int\x82\xa0', b'\x82\xa0{K}int{/K}\x82\xa0'),
     # Escaping and bytes that pass unchanged
     ('escaped bytes', b'a&b<c>d\te', b'a&amp;b&lt;c&gt;d    e'),

@@ -1,49 +1,172 @@
-"""Exit status and messages: arguments, read errors, write errors, a closed pipe.
+"""Exit status and messages: arguments, read errors, write errors midway and at
+exit, non-blocking streams, both streams failing, a closed pipe.
 Closed standard input and output are in the pathological table."""
+import fcntl
 import os
 import signal
 import subprocess
 import tempfile
+import threading
 
-from morvel_test import PROGRAMS, Results, page, program_path, run, with_tags
+from morvel_test import (PROGRAMS, WINDOWS, Results, command, expected_page, message, run,
+                         with_tags)
 
 r = Results()
+
+
+def fail_case(name, title, done, want_stderr):
+    r.same('%s %s: message' % (name, title), done.stderr, want_stderr)
+    r.check('%s %s: status 1' % (name, title), done.returncode == 1, str(done.returncode))
+
+
+def endless_input(stream, line=b'int x;\n' * 512):
+    """Writes to stream until its reader goes away, as yes(1) does."""
+    def feed():
+        try:
+            while True:
+                stream.write(line)
+        except (BrokenPipeError, OSError, ValueError):
+            pass
+    thread = threading.Thread(target=feed, daemon=True)
+    thread.start()
+    return thread
+
+
+def ignore_sigpipe():
+    signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+
+def nonblocking_pipe():
+    read_end, write_end = os.pipe()
+    for fd in (read_end, write_end):
+        fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)
+    return read_end, write_end
+
+
+def linux_only(name):
+    # A directory as standard input, /dev/full, signals and non-blocking pipes
+    # have no counterpart that the Windows build can be given.
+    for title in ('stdin a directory', 'stdout full', 'endless input, stdout full',
+                  'non-blocking stdout', 'both streams fail', 'SIGPIPE'):
+        r.skip('%s %s' % (name, title), 'cannot be arranged for the Windows build')
+
+
 for name in PROGRAMS:
-    prog = 'morvel-' + name
-    want = page(name, with_tags(name, b'{K}int{/K} x;\n'))
+    source = b'int x;\n'
+    want = expected_page(name, source, with_tags(name, b'{K}int{/K} x;\n'))
 
     for args in (['--help'], ['-h', '--version', 'file.c', ''], ['-']):
-        done = run(name, b'int x;\n', args)
+        done = run(name, source, args)
         r.same('%s %r: page' % (name, args), done.stdout, want)
         r.check('%s %r: status 0, quiet' % (name, args), done.returncode == 0 and done.stderr == b'',
                 'status %d, stderr %r' % (done.returncode, done.stderr))
 
+    if WINDOWS:
+        linux_only(name)
+        # A reader that goes away: no signal on Windows, but a message and status 1.
+        proc = subprocess.Popen(command(name), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        feeder = endless_input(proc.stdin)
+        proc.stdout.read(100)
+        proc.stdout.close()
+        stderr = proc.stderr.read()
+        proc.wait(timeout=120)
+        r.check(name + ' closed pipe: status 1 and a message', proc.returncode == 1 and
+                stderr.startswith(('morvel-%s: standard output: ' % name).encode()),
+                '%d %r' % (proc.returncode, stderr))
+        continue
+
     # Standard input a directory: the page as for empty input, then the reason.
     directory = os.open('/', os.O_RDONLY)
-    done = run(name, stdin=directory, input=None)
+    done = subprocess.run(command(name), stdin=directory, capture_output=True, timeout=60)
     os.close(directory)
-    r.same(name + ' stdin a directory: page', done.stdout, page(name, b''))
-    r.same(name + ' stdin a directory: message', done.stderr,
-           prog.encode() + b': standard input: Is a directory\n')
-    r.check(name + ' stdin a directory: status 1', done.returncode == 1, str(done.returncode))
+    r.same(name + ' stdin a directory: page', done.stdout, expected_page(name, b'', b''))
+    fail_case(name, 'stdin a directory', done, message(name, 'standard input', 'Is a directory'))
 
     # Standard output full, found at exit for a small page or midway for a big one.
+    full_message = message(name, 'standard output', 'No space left on device')
     for size in (10, 1 << 20):
         with open('/dev/full', 'wb') as full:
-            done = subprocess.run([program_path(name)], input=b'int x;\n' * size, stdout=full,
+            done = subprocess.run(command(name), input=b'int x;\n' * size, stdout=full,
                                   stderr=subprocess.PIPE, timeout=60)
-        r.same('%s stdout full (%d lines): message' % (name, size), done.stderr,
-               prog.encode() + b': standard output: No space left on device\n')
-        r.check('%s stdout full (%d lines): status 1' % (name, size), done.returncode == 1,
-                str(done.returncode))
+        fail_case(name, 'stdout full (%d lines)' % size, done, full_message)
+
+    # Endless input: the first failed write ends the run, as it ends cat.
+    with open('/dev/full', 'wb') as full:
+        proc = subprocess.Popen(command(name), stdin=subprocess.PIPE, stdout=full,
+                                stderr=subprocess.PIPE)
+        endless_input(proc.stdin)
+        try:
+            stderr = proc.communicate(timeout=30)[1]
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            stderr = b'still running after 30 s'
+    done = subprocess.CompletedProcess(proc.args, proc.returncode, b'', stderr)
+    fail_case(name, 'endless input, stdout full', done, full_message)
+
+    # A non-blocking pipe that fills: reported, not waited on, and nothing is
+    # written after the failure, so the reader holds a part of the page, unspliced.
+    big = b'int x; /* c */ "s" // d\n' * 40000
+    read_end, write_end = nonblocking_pipe()
+    proc = subprocess.Popen(command(name), stdin=subprocess.PIPE, stdout=write_end,
+                            stderr=subprocess.PIPE)
+    os.close(write_end)
+    stderr = proc.communicate(big, timeout=60)[1]
+    fcntl.fcntl(read_end, fcntl.F_SETFL, 0)
+    with os.fdopen(read_end, 'rb') as reader:
+        got = reader.read()
+    done = subprocess.CompletedProcess(proc.args, proc.returncode, got, stderr)
+    fail_case(name, 'non-blocking stdout', done,
+              message(name, 'standard output', 'Resource temporarily unavailable'))
+    whole = expected_page(name, big)
+    r.check(name + ' non-blocking stdout: the start of the page, nothing after the failure',
+            0 < len(got) < len(whole) and whole.startswith(got), '%d of %d bytes' % (
+                len(got), len(whole)))
+
+    # Both streams fail, each with its own reason, standard input's first: a
+    # non-blocking pipe with no more data, and a full disk. The disk is found
+    # full at exit, or midway where the page outgrows stdio's buffer: then
+    # when a word held back at the end of input goes out, which must not take
+    # the read's reason, or before the input ends, when nothing more is read.
+    text = b'int x; /* c */ "s" int\n' * 60
+    both = message(name, 'standard input', 'Resource temporarily unavailable') + full_message
+    wrong = []
+    for size in range(0, len(text), 3):
+        read_end, write_end = nonblocking_pipe()
+        os.write(write_end, text[:size])
+        with open('/dev/full', 'wb') as full:
+            done = subprocess.run(command(name), stdin=read_end, stdout=full,
+                                  stderr=subprocess.PIPE, timeout=60)
+        os.close(read_end)
+        os.close(write_end)
+        small = len(expected_page(name, text[:size])) < 3000
+        if done.returncode != 1 or done.stderr not in ((both,) if small else (both, full_message)):
+            wrong.append('%d bytes: %d %r' % (size, done.returncode, done.stderr))
+    r.check(name + ' both streams fail: each its own reason, in order', not wrong,
+            '; '.join(wrong[:3]))
 
     # A reader that goes away ends the program as it ends cat: by SIGPIPE.
-    with tempfile.TemporaryFile() as source:
-        source.write(b'int x;\n' * (1 << 20))
-        source.seek(0)
-        proc = subprocess.Popen([program_path(name)], stdin=source, stdout=subprocess.PIPE)
+    with tempfile.TemporaryFile() as source_file:
+        source_file.write(b'int x;\n' * (1 << 20))
+        source_file.seek(0)
+        proc = subprocess.Popen(command(name), stdin=source_file, stdout=subprocess.PIPE)
         proc.stdout.read(100)
         proc.stdout.close()
         proc.wait(timeout=60)
     r.check(name + ' closed pipe: SIGPIPE', proc.returncode == -signal.SIGPIPE, str(proc.returncode))
+
+    # With SIGPIPE ignored, the first failed write ends the run with its reason.
+    proc = subprocess.Popen(command(name), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, preexec_fn=ignore_sigpipe)
+    endless_input(proc.stdin)
+    proc.stdout.read(100)
+    proc.stdout.close()
+    try:
+        stderr = proc.communicate(timeout=30)[1]
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        stderr = b'still running after 30 s'
+    fail_case(name, 'SIGPIPE ignored, closed pipe',
+              subprocess.CompletedProcess(proc.args, proc.returncode, b'', stderr),
+              message(name, 'standard output', 'Broken pipe'))
 r.finish()

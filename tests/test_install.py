@@ -1,27 +1,34 @@
-"""cmake --install puts the four programs and their man pages in place, and the
-installed programs write the same pages as the built ones."""
+"""cmake --install puts the programs and their man pages in place, DESTDIR and
+a multi-config generator included, and the installed programs write the same
+pages as the built ones. Usage: test_install.py BIN_DIR CMAKE BUILD_DIR CONFIG"""
 import os
 import subprocess
 import sys
 import tempfile
 
-from morvel_test import PAGES, PROGRAMS, Results, run
+from morvel_test import EMULATOR, EXE_SUFFIX, PAGES, PROGRAMS, Results, run
 
-build_dir = sys.argv[2]
+cmake, build_dir, config = sys.argv[2:5]
 r = Results()
-with tempfile.TemporaryDirectory() as prefix:
-    done = subprocess.run(['cmake', '--install', build_dir, '--prefix', prefix],
-                          capture_output=True, timeout=120)
+with tempfile.TemporaryDirectory() as destdir:
+    prefix = '/opt/morvel test'
+    args = [cmake, '--install', build_dir, '--prefix', prefix]
+    if config:
+        args += ['--config', config]
+    done = subprocess.run(args, capture_output=True, timeout=120,
+                          env=dict(os.environ, DESTDIR=destdir))
     r.check('cmake --install', done.returncode == 0, done.stderr.decode(errors='replace'))
+    root = destdir + prefix
     with open(os.path.join(PAGES, 'sample.c'), 'rb') as f:
         sample = f.read()
     for name in PROGRAMS:
-        program = os.path.join(prefix, 'bin', 'morvel-' + name)
-        man_page = os.path.join(prefix, 'share', 'man', 'man1', 'morvel-%s.1' % name)
-        r.check(name + ' installed', os.access(program, os.X_OK))
+        program = os.path.join(root, 'bin', 'morvel-' + name + EXE_SUFFIX)
+        man_page = os.path.join(root, 'share', 'man', 'man1', 'morvel-%s.1' % name)
+        r.check(name + ' installed', os.path.isfile(program), program)
         r.check(name + ' man page installed', os.path.isfile(man_page))
-        if os.access(program, os.X_OK):
-            installed = subprocess.run([program], input=sample, capture_output=True, timeout=60)
+        if os.path.isfile(program):
+            installed = subprocess.run([*EMULATOR, program], input=sample, capture_output=True,
+                                       timeout=120)
             r.same(name + ' installed program writes the same page', installed.stdout,
                    run(name, sample).stdout)
 r.finish()

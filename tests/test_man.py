@@ -1,4 +1,5 @@
-"""Each program's man page renders without a warning and names the program."""
+"""Each program's man page renders without a warning, has its sections and
+names the other programs."""
 import os
 import shutil
 import subprocess
@@ -18,7 +19,8 @@ for name in PROGRAMS:
     r.check(name + ' man page renders quietly', done.returncode == 0 and done.stderr == b'',
             '%d %r' % (done.returncode, done.stderr))
     text = done.stdout.decode('utf-8', 'replace')
-    for section in ('NAME', 'SYNOPSIS', 'DESCRIPTION', 'EXIT STATUS', 'EXAMPLES', 'SEE ALSO'):
+    for section in ('NAME', 'SYNOPSIS', 'DESCRIPTION', 'EXIT STATUS', 'EXAMPLES', 'BUGS',
+                    'SEE ALSO'):
         r.check('%s man page has %s' % (name, section), '\n%s\n' % section in text)
     others = [o for o in PROGRAMS if o != name]
     r.check(name + ' man page sees the others', all('morvel-%s(1)' % o in text for o in others))

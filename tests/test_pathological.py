@@ -3,12 +3,8 @@ error, within a generous bound (no speed test: 30 s)."""
 import os
 import subprocess
 
-from morvel_test import PROGRAMS, Results, page, program_path, with_tags
-
-
-def escaped(data):
-    return (data.replace(b'&', b'&amp;').replace(b'"', b'&quot;').replace(b'<', b'&lt;')
-            .replace(b'>', b'&gt;').replace(b'\t', b'    '))
+from morvel_test import (PROGRAMS, WINDOWS, Results, command, escaped, expected_page, message,
+                         with_tags)
 
 
 ALL_BYTES = bytes(range(256))
@@ -27,8 +23,8 @@ CASES = [
      b'{K}int{/K} a; ' * (10 * MIB // 7), None),
     ('string that never closes', b'"' + b'int <' * 200000, b'&quot;' + b'int &lt;' * 200000, None),
     ('CR-only line ends', b'int a;\r// c\rint b;\r', b'{K}int{/K} a;\r//{C} c\rint b;\r{/C}\n', None),
-    ('standard input closed', b'', b'', (0, b'standard input: Bad file descriptor\n')),
-    ('standard output closed', b'int', None, (1, b'standard output: Bad file descriptor\n')),
+    ('standard input closed', b'', b'', (0, 'standard input')),
+    ('standard output closed', b'int', None, (1, 'standard output')),
 ]
 
 r = Results()
@@ -36,17 +32,20 @@ for name in PROGRAMS:
     for title, source, body, error in CASES:
         label = '%s: %s' % (name, title)
         closed = error[0] if error else None
+        if closed is not None and WINDOWS:
+            r.skip(label, 'a closed descriptor has no counterpart on Windows')
+            continue
         try:
-            done = subprocess.run([program_path(name)], input=source, capture_output=True,
+            done = subprocess.run(command(name), input=source, capture_output=True,
                                   timeout=30, preexec_fn=(lambda fd=closed: os.close(fd))
                                   if closed is not None else None)
         except subprocess.TimeoutExpired:
             r.check(label, False, 'no page within 30 s')
             continue
         if body is not None:
-            r.same(label, done.stdout, page(name, with_tags(name, body)))
+            r.same(label, done.stdout, expected_page(name, source, with_tags(name, body)))
         if error:
-            want = ('morvel-%s: ' % name).encode() + error[1]
+            want = message(name, error[1], 'Bad file descriptor')
             r.check(label + ': status 1 and message', done.returncode == 1 and done.stderr == want,
                     '%d %r' % (done.returncode, done.stderr))
         else:

@@ -2,9 +2,13 @@
 
 XHTML pages: xmllint. HTML 4.01 pages: onsgmls. HTML 3.2 pages: onsgmls must
 report only the three deviations that the page design carries (class on pre,
-font inside pre, the entity quot that the 3.2 DTD lacks). Exits 77, which
-CTest reports as skipped, when a validator or its DTDs are missing.
+font inside pre, the entity quot that the 3.2 DTD lacks). HTML pages of
+morvel-html5, from UTF-8 sources: the Nu HTML Checker (vnu.jar from the npm
+packages of tests/browser), which may only advise declaring a language.
+Exits 77, which CTest reports as skipped, when a validator or its DTDs are
+missing.
 """
+import json
 import os
 import re
 import shutil
@@ -20,6 +24,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 PROGRAMS = sys.argv[2].split(',')
 SGML_ENV = dict(os.environ, SP_CHARSET_FIXED='1', SP_ENCODING='Shift_JIS')
+VNU_JAR = os.path.join(HERE, 'browser', 'node_modules', 'vnu-jar', 'build', 'dist', 'vnu.jar')
+VNU_ADVICE = 'Consider adding a \u201clang\u201d attribute to the \u201chtml\u201d start tag'
 HTML32_DEVIATIONS = [
     re.compile(r':E: there is no attribute "CLASS"$'),
     re.compile(r':E: document type does not allow element "FONT" here$'),
@@ -40,7 +46,12 @@ def check_tools():
                               capture_output=True)
         if done.returncode != 0 or b'No entry' in done.stdout + done.stderr:
             skip('the XHTML DTDs are not in the XML catalog')
-    if any(p.startswith('html') for p in PROGRAMS):
+    if 'html5' in PROGRAMS:
+        if shutil.which('java') is None:
+            skip('java is not installed')
+        if not os.path.isfile(VNU_JAR):
+            skip('vnu.jar is not installed (npm ci in tests/browser)')
+    if any(p in ('html401', 'html32') for p in PROGRAMS):
         if shutil.which('onsgmls') is None:
             skip('onsgmls is not installed')
         with tempfile.NamedTemporaryFile(suffix='.html') as probe:
@@ -66,24 +77,62 @@ def problems(name, path):
     return lines
 
 
-check_tools()
-inputs = [('empty', b'')]
-for fixture in (os.path.join(PAGES, 'sample.c'), os.path.join(ROOT, 'docs', 'sample.cpp')):
-    with open(fixture, 'rb') as f:
-        inputs.append((os.path.basename(fixture), f.read()))
-inputs += [('generated %d' % i, s) for i, s in enumerate(c_like.sources(150))]
+def nu_problems(paths):
+    """The Nu HTML Checker's complaints about each page, in one run for all."""
+    done = subprocess.run(['java', '-jar', VNU_JAR, '--also-check-css', '--format', 'json',
+                           *paths], capture_output=True)
+    found = {path: [] for path in paths}
+    try:
+        messages = json.loads(done.stderr or done.stdout)['messages']
+    except ValueError:
+        return {path: ['vnu gave no report: %r' % done.stderr[:200]] for path in paths}
+    for m in messages:
+        path = m.get('url', '').replace('file:', '', 1)
+        if VNU_ADVICE in m.get('message', ''):
+            continue
+        found.setdefault(path, []).append('%s: %s' % (m.get('type'), m.get('message')))
+    return found
 
+
+def inputs_for(name):
+    """Empty input, the two fixtures in the program's encoding, and generated sources."""
+    if name == 'html5':
+        fixtures = (os.path.join(PAGES, 'sample.utf8.c'), os.path.join(HERE, 'browser', 'fixture.utf8.cpp'))
+        generated = c_like.sources(150, encoding='utf-8')
+    else:
+        fixtures = (os.path.join(PAGES, 'sample.c'), os.path.join(ROOT, 'docs', 'sample.cpp'))
+        generated = c_like.sources(150)
+    items = [('empty', b'')]
+    for fixture in fixtures:
+        with open(fixture, 'rb') as f:
+            items.append((os.path.basename(fixture), f.read()))
+    return items + [('generated %d' % i, s) for i, s in enumerate(generated)]
+
+
+check_tools()
 r = Results()
 with tempfile.TemporaryDirectory() as tmp:
-    def validate(job):
+    def write(job):
         name, (title, source) = job
         path = os.path.join(tmp, '%s-%s.html' % (name, title.replace(' ', '-')))
         with open(path, 'wb') as f:
             f.write(run(name, source).stdout)
+        return name, title, path
+
+    def validate(job):
+        name, title, path = write(job)
         return name, title, problems(name, path)
 
-    jobs = [(name, item) for name in PROGRAMS for item in inputs]
+    jobs = [(name, item) for name in PROGRAMS if name != 'html5' for item in inputs_for(name)]
     with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         for name, title, found in pool.map(validate, jobs):
             r.check('%s %s is valid' % (name, title), not found, '\n  '.join(found[:5]))
+        if 'html5' in PROGRAMS:
+            pages = list(pool.map(write, [('html5', item) for item in inputs_for('html5')]))
+            found = nu_problems([path for _, _, path in pages])
+            for name, title, path in pages:
+                r.check('%s %s is valid' % (name, title), not found.get(path),
+                        '\n  '.join(found.get(path, [])[:5]))
+            stray = [p for p in found if p not in {path for _, _, path in pages} and found[p]]
+            r.check('the checker reports on no other file', not stray, '%r' % stray[:3])
 r.finish()

@@ -34,13 +34,15 @@ const KEYWORDS = new Set(('asm auto bool break case catch char class const const
   'throw true try typedef typeid typename union unsigned using virtual void volatile wchar_t ' +
   'while').split(' '));
 
+const SHIFT_JIS = { charset: 'Shift_JIS', decoder: 'shift_jis', fixtures: ['fixture.cpp', 'open_comment.cpp'] };
+const UTF_8 = { charset: 'UTF-8', decoder: 'utf-8', fixtures: ['fixture.utf8.cpp', 'open_comment.utf8.cpp'] };
 const PROGRAMS = [
-  { name: 'xhtml10', keyword: 'strong.keyword', comment: 'em.comment', xml: true, styled: true },
-  { name: 'xhtml11', keyword: 'strong.keyword', comment: 'em.comment', xml: true, styled: true },
-  { name: 'html401', keyword: 'strong.keyword', comment: 'em.comment', xml: false, styled: true },
-  { name: 'html32', keyword: 'b', comment: 'font', xml: false, styled: false },
+  { name: 'xhtml10', keyword: 'strong.keyword', comment: 'em.comment', xml: true, styled: true, ...SHIFT_JIS },
+  { name: 'xhtml11', keyword: 'strong.keyword', comment: 'em.comment', xml: true, styled: true, ...SHIFT_JIS },
+  { name: 'html401', keyword: 'strong.keyword', comment: 'em.comment', xml: false, styled: true, ...SHIFT_JIS },
+  { name: 'html32', keyword: 'b', comment: 'font', xml: false, styled: false, ...SHIFT_JIS },
+  { name: 'html5', keyword: 'strong.keyword', comment: 'em.comment', xml: false, styled: true, ...UTF_8 },
 ];
-const FIXTURES = ['fixture.cpp', 'open_comment.cpp'];
 
 let passed = 0;
 let failed = 0;
@@ -58,12 +60,12 @@ const browser = await launch(chromium, executablePath);
 try {
   const page = await browser.newPage();
   for (const program of PROGRAMS) {
-    for (const fixture of FIXTURES) {
+    for (const fixture of program.fixtures) {
       const source = readFileSync(join(here, fixture));
       const html = execFileSync(join(binDir, `morvel-${program.name}`), { input: source });
       // The text a reader must see: the source, decoded, with tabs as four spaces,
       // and the line feed that ends the block.
-      const text = new TextDecoder('shift_jis').decode(source).replaceAll('\t', '    ') + '\n';
+      const text = new TextDecoder(program.decoder).decode(source).replaceAll('\t', '    ') + '\n';
       const suffixes = program.xml ? ['.html', '.xhtml'] : ['.html'];
       for (const suffix of suffixes) {
         const label = `morvel-${program.name} ${fixture} as ${suffix}`;
@@ -90,9 +92,9 @@ try {
             comments: [...document.querySelectorAll(comment)].map(
               (e) => ({ text: e.textContent, ...style(e) })),
           };
-        }, program);
+        }, { keyword: program.keyword, comment: program.comment });
 
-        check(`${label}: character set`, seen.charset === 'Shift_JIS', seen.charset);
+        check(`${label}: character set`, seen.charset === program.charset, seen.charset);
         if (suffix === '.xhtml') {
           check(`${label}: parsed as XML`, seen.contentType === 'application/xhtml+xml' &&
             seen.parseErrors === 0, `${seen.contentType}, ${seen.parseErrors} parser errors`);

@@ -1,4 +1,4 @@
-// Renders docs/sample.cpp through each program to docs/morvel-NAME.png with
+// Renders docs/sample.cpp (docs/sample.utf8.cpp for html5) through each program to docs/morvel-NAME.png with
 // headless Chromium, for the README. Usage: node render_pictures.mjs BIN_DIR
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -14,14 +14,16 @@ const binDir = process.argv[2];
 const executablePath = findChromium();
 if (!executablePath) throw new Error('no chromium on PATH; CHROMIUM may name one');
 
-const source = readFileSync(join(docs, 'sample.cpp'));
+// The Shift_JIS sample for the four, its UTF-8 twin for html5.
+const sources = { sjis: readFileSync(join(docs, 'sample.cpp')), utf8: readFileSync(join(docs, 'sample.utf8.cpp')) };
 const work = mkdtempSync(join(tmpdir(), 'morvel-pictures-'));
 const browser = await launch(chromium, executablePath);
 try {
   const page = await browser.newPage({ viewport: { width: 720, height: 300 } });
-  for (const name of ['xhtml10', 'xhtml11', 'html401', 'html32']) {
+  for (const name of ['xhtml10', 'xhtml11', 'html401', 'html32', 'html5']) {
     const file = join(work, `${name}.html`);
-    writeFileSync(file, execFileSync(join(binDir, `morvel-${name}`), { input: source }));
+    const input = name === 'html5' ? sources.utf8 : sources.sjis;
+    writeFileSync(file, execFileSync(join(binDir, `morvel-${name}`), { input }));
     await page.goto(pathToFileURL(file).href);
     const picture = join(docs, `morvel-${name}.png`);
     await page.screenshot({ path: picture, fullPage: true });

@@ -1,0 +1,2 @@
+int x; /* 閉じないコメント & <
+	still open
