@@ -1,12 +1,12 @@
 // hello.cpp: 挨拶をする小さなプログラム
 #include <iostream>
 
-/* 名前が空なら "world" & <誰か> に挨拶する */
+/* 名前がないか空なら "world" & <誰か> に挨拶する */
 int main(int argc, char *argv[])
 {
-	const char *name = argc > 1 ? argv[1] : "world";
+	const char *name = argc > 1 ? argv[1] : "";
 	if (*name == '\0') {
-		return 1;	// 空の名前
+		name = "world";	// 空の名前
 	}
 	std::cout << "こんにちは、" << name << "!\n";
 	return 0;
