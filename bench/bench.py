@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Benchmark: morvel-xhtml10 against cat, a bare stdio byte copy and the
 highlighters people would use instead, on corpora made from this machine's
-C++ headers. Prints one Markdown table; --output FILE writes it there too.
+C++ headers, and over many small files, one process each, as a source tree is
+converted. Prints Markdown tables; --output FILE writes them there too.
 
 Needs cmake and a C++ compiler, hyperfine, valgrind and /usr/bin/time; the
 peers (source-highlight, highlight, pygmentize, enscript) are timed where
@@ -11,6 +12,7 @@ import argparse
 import datetime
 import json
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -22,10 +24,11 @@ BUILD = os.path.join(OUT, 'build')
 MIB = 1 << 20
 
 PEERS = [
-    ('source-highlight', 'source-highlight -s cpp -f xhtml --doc -t 4'),
-    ('highlight', 'highlight -S cpp -O xhtml --include-style -t 4'),
-    ('pygmentize', 'pygmentize -l cpp -f html -O full,encoding=latin-1,tabsize=4,stripnl=False'),
-    ('enscript', 'enscript -q -Ecpp -whtml --color -p -'),
+    ('source-highlight', ['source-highlight', '-s', 'cpp', '-f', 'xhtml', '--doc', '-t', '4']),
+    ('highlight', ['highlight', '-S', 'cpp', '-O', 'xhtml', '--include-style', '-t', '4']),
+    ('pygmentize', ['pygmentize', '-l', 'cpp', '-f', 'html',
+                    '-O', 'full,encoding=latin-1,tabsize=4,stripnl=False']),
+    ('enscript', ['enscript', '-q', '-Ecpp', '-whtml', '--color', '-p', '-']),
 ]
 # How much faster than each peer morvel must be on the small corpus.
 PEER_GOALS = {'source-highlight': 150, 'highlight': 150, 'pygmentize': 150, 'enscript': 50}
@@ -95,19 +98,49 @@ def peak_rss_kib(program, path, runs=9):
     return sorted(sizes)[runs // 2]
 
 
-def hyperfine(commands, path):
-    """Median and mean seconds, and the standard deviation, of each named command on
-    this input, from one hyperfine run. Ratios use the median: on a shared machine a
+def hyperfine(commands, runs=None):
+    """Median and mean seconds, and the standard deviation, of each named shell
+    command, from one hyperfine run. Ratios use the median: on a shared machine a
     few slow runs move the mean of a 10 ms command by more than the ratios' margins."""
     result = os.path.join(OUT, 'hyperfine.json')
-    args = ['hyperfine', '--warmup', '3', '--min-runs', '3',
-            '--export-json', result]
+    args = ['hyperfine', '--export-json', result]
+    args += ['--runs', str(runs)] if runs else ['--warmup', '3', '--min-runs', '3']
     for name, command in commands:
-        args += ['--command-name', name, '%s < %s > /dev/null' % (command, path)]
+        args += ['--command-name', name, command]
     sh(*args, stdout=sys.stderr)
     with open(result) as f:
         return {r['command']: (r['median'], r['mean'], r['stddev'] or 0.0)
                 for r in json.load(f)['results']}
+
+
+def on_input(commands, path):
+    """Each command reading path, its page thrown away."""
+    return [(name, '%s < %s > /dev/null' % (shlex.join(argv), shlex.quote(path)))
+            for name, argv in commands]
+
+
+def header_files():
+    """Every .h file under /usr/include, as a user's tree of many small files."""
+    files = sorted(os.path.join(d, f) for d, _, fs in os.walk('/usr/include')
+                   for f in fs if f.endswith('.h'))
+    return [f for f in files if os.path.isfile(f) and not os.path.islink(f)]
+
+
+def file_list(name, files):
+    """The names, NUL-ended, in a file that the loops below read."""
+    path = os.path.join(OUT, name)
+    with open(path, 'wb') as out:
+        for f in files:
+            out.write(os.fsencode(f) + b'\0')
+    return path
+
+
+def one_run_per_file(argv, list_path, jobs):
+    """The README's tree recipe with the page thrown away: one process per file,
+    64 files per shell, jobs shells at a time; jobs=1 is a plain serial loop."""
+    loop = 'for f; do %s < "$f" > /dev/null || exit 255; done' % shlex.join(argv)
+    return 'xargs -0 -n 64 -P %d sh -c %s sh < %s' % (jobs, shlex.quote(loop),
+                                                     shlex.quote(list_path))
 
 
 def main():
@@ -120,19 +153,28 @@ def main():
     empty = os.path.join(OUT, 'empty.cpp')
     open(empty, 'wb').close()
 
-    base = [('morvel-xhtml10', morvel), ('cat', 'cat'), ('byte copy', copy)]
-    peers = [(n, c) for n, c in PEERS if shutil.which(c.split()[0])]
-    times_small = hyperfine(base + peers, small)
-    times_large = hyperfine(base, large)
+    base = [('morvel-xhtml10', [morvel]), ('cat', ['cat']), ('byte copy', [copy])]
+    peers = [(n, argv) for n, argv in PEERS if shutil.which(argv[0])]
+    times_small = hyperfine(on_input(base + peers, small))
+    times_large = hyperfine(on_input(base, large))
     morvel_ipb = per_byte(morvel, small, empty)
     copy_ipb = per_byte(copy, small, empty)
     rss_large, rss_empty = peak_rss_kib(morvel, large), peak_rss_kib(morvel, empty)
 
+    headers = header_files()
+    all_files, first_100 = file_list('headers.list', headers), file_list('first-100.list', headers[:100])
+    jobs = os.cpu_count() or 2
+    pair = [('morvel-xhtml10', [morvel]), ('cat', ['cat'])]
+    serial = hyperfine([(n, one_run_per_file(a, all_files, 1)) for n, a in pair], runs=3)
+    parallel = hyperfine([(n, one_run_per_file(a, all_files, jobs)) for n, a in pair], runs=5)
+    few = hyperfine([(n, one_run_per_file(a, first_100, 1)) for n, a in pair + peers], runs=2)
+
     m_small = times_small['morvel-xhtml10'][0]
     lines = ['# Benchmarks', '',
-             '%s, %d cores, %s. Corpora: headers from /usr/include/c++, concatenated.' % (
-                 datetime.date.today().isoformat(), os.cpu_count() or 0,
-                 os.uname().machine), '',
+             '%s, %d cores, %s. Corpora: headers from /usr/include/c++, concatenated; '
+             'many files: the %d `.h` files under /usr/include (%.1f MiB).' % (
+                 datetime.date.today().isoformat(), jobs, os.uname().machine, len(headers),
+                 sum(os.path.getsize(f) for f in headers) / MIB), '',
              '| measure | morvel-xhtml10 | for comparison | goal | met |',
              '|---|---|---|---|---|']
 
@@ -154,6 +196,18 @@ def main():
                          % (name, PEER_GOALS[name]))
     row('peak RSS, 64 MiB input (median of 9)', '%d KiB' % rss_large, 'empty input %d KiB' % rss_empty,
         '< 2048 KiB, ≤ 1.1 × empty', rss_large < 2048 and rss_large <= 1.1 * rss_empty)
+    per_file = {n: t[0] / len(headers) for n, t in serial.items()}
+    row('time per file, %d files, serial (medians)' % len(headers),
+        '%.2f ms' % (per_file['morvel-xhtml10'] * 1e3),
+        'cat %.2f ms (ratio %.2f)' % (per_file['cat'] * 1e3,
+                                      per_file['morvel-xhtml10'] / per_file['cat']),
+        'ratio ≤ 1.3', per_file['morvel-xhtml10'] <= 1.3 * per_file['cat'])
+    few_morvel = few['morvel-xhtml10'][0]
+    for name, _ in peers:
+        t = few[name][0]
+        row('time per file vs %s (first 100 files)' % name, '%.2f ms' % (few_morvel * 10),
+            '%s %.1f ms: %.0f× slower' % (name, t * 10, t / few_morvel), '≥ 10×',
+            t / few_morvel >= 10)
 
     def cell(times):
         median, mean, deviation = times
@@ -164,8 +218,22 @@ def main():
     for name, _ in base + peers:
         large_cell = cell(times_large[name]) if name in times_large else ''
         lines.append('| %s | %s | %s |' % (name, cell(times_small[name]), large_cell))
-    lines += ['', 'Peers: ' + '; '.join('`%s`' % c for _, c in peers) if peers else 'No peers installed.',
-              '', 'Produced by `python3 bench/bench.py`.']
+
+    def rate(times, count):
+        return '%.0f files/s (%.2f ms a file)' % (count / times[0], times[0] / count * 1e3)
+
+    lines += ['', 'Many files, one process each, as the README\'s tree recipe runs them '
+              '(`xargs -0 -n 64 -P JOBS sh -c \'for f; do ...; done\'`), pages thrown away; '
+              'from the medians.', '',
+              '| command | %d files, serial | %d files, %d jobs | first 100 files, serial |'
+              % (len(headers), len(headers), jobs), '|---|---|---|---|']
+    for name, _ in pair + peers:
+        cells = [rate(serial[name], len(headers)) if name in serial else '',
+                 rate(parallel[name], len(headers)) if name in parallel else '',
+                 rate(few[name], 100)]
+        lines.append('| %s | %s |' % (name, ' | '.join(cells)))
+    lines += ['', 'Peers: ' + '; '.join('`%s`' % shlex.join(a) for _, a in peers)
+              if peers else 'No peers installed.', '', 'Produced by `python3 bench/bench.py`.']
     table = '\n'.join(lines) + '\n'
     print(table)
     if options.output:

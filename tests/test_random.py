@@ -1,0 +1,54 @@
+"""Random sources through every program, against the plain model of the
+scanner's rules; on Windows also through the runtime's text streams.
+
+The sources are made of the pieces that change the scanner's state (quotes,
+slashes, stars, backslashes, line ends, keywords and near misses) and of the
+bytes that the platform treats apart (CR, Ctrl-Z, NUL, bytes above 127), so
+that every state meets every piece many times. Some are long enough to cross
+stdio's buffers many times; a few put a CR LF across each buffer boundary.
+"""
+import random
+from concurrent.futures import ThreadPoolExecutor
+
+from morvel_test import EMULATOR, PROGRAMS, Results, expected_page, run
+
+PIECES = [
+    b'int', b'if', b'while', b'return', b'wchar_t', b'reinterpret_cast', b'inter', b'x_if',
+    b'If', b'do1', b'Z', b'9', b'_', b' ', b'  ', b'\t', b'\n', b'\r\n', b'\r', b'/', b'*',
+    b'//', b'/*', b'*/', b'"', b"'", b'\\', b'&', b'<', b'>', b';', b'(', b'\0', b'\x0c',
+    b'\x81\x5c', b'\x95\x5c', b'\xe3\x81\x82', b'\xff',
+]
+SEEDS = range(40)
+
+
+def source(rng):
+    pieces = rng.choices(PIECES, k=rng.choice((5, 40, 300, 3000, 30000)))
+    if rng.random() < 0.3:
+        pieces.insert(rng.randrange(len(pieces) + 1), b'\x1a')
+    return b''.join(pieces)
+
+
+def boundary_sources():
+    """A CR LF, a lone CR and a CR before Ctrl-Z at the end of blocks of common sizes."""
+    sources = []
+    for size in (511, 512, 1023, 1024, 4095, 4096, 4097, 8191, 65535):
+        filler = b'a' * (size - 1)
+        sources.append((filler + b'\r\n') * 3 + filler + b'\r' + b'x' + filler + b'\r\x1a//')
+    return sources
+
+
+def main():
+    r = Results()
+    cases = [('seed %d' % seed, source(random.Random(seed))) for seed in SEEDS]
+    cases += [('block %d' % i, data) for i, data in enumerate(boundary_sources())]
+    jobs = [(name, title, data) for name in PROGRAMS for title, data in cases]
+    with ThreadPoolExecutor(max_workers=8 if EMULATOR else 1) as pool:
+        for (name, title, data), done in zip(jobs, pool.map(lambda j: run(j[0], j[2]), jobs)):
+            label = '%s: %s (%d bytes)' % (name, title, len(data))
+            r.same(label, done.stdout, expected_page(name, data))
+            r.check(label + ': status', done.returncode == 0 and done.stderr == b'',
+                    '%d %r' % (done.returncode, done.stderr))
+    r.finish()
+
+
+main()
