@@ -20,7 +20,8 @@ const markup_profile long_tag_profile = {
     "<span class=\"comment\">", "</span>", "<html><head><title></title></head>\n"};
 
 const markup_profile *const profiles[] = {&xhtml10_strict_profile, &xhtml11_profile,
-                                          &html401_profile, &html32_profile, &long_tag_profile};
+                                          &html401_profile,        &html32_profile,
+                                          &html5_profile,          &long_tag_profile};
 constexpr std::size_t profile_count = sizeof profiles / sizeof profiles[0];
 
 [[noreturn]] void fail(const char *what) {
