@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/page.h"
@@ -33,7 +34,11 @@ int run_program(const char *program_name, const markup_profile &profile) {
         errors.write_error = close_output();
     if (errors.read_error != 0)
         report(program_name, "standard input", errors.read_error);
-    if (errors.write_error != 0)
+    if (errors.write_error != 0) {
         report(program_name, "standard output", errors.write_error);
-    return errors.read_error != 0 || errors.write_error != 0 ? 1 : 0;
+        // BSD stdio keeps what a failed write left in the buffer and tries it
+        // again at exit; leaving without that keeps the failure the last word.
+        std::_Exit(1);
+    }
+    return errors.read_error != 0 ? 1 : 0;
 }
