@@ -13,16 +13,14 @@ void report(const char *program_name, const char *what, int error) {
     std::fprintf(stderr, "%s: %s: %s\n", program_name, what, std::strerror(error));
 }
 
-// Write errors may surface only when the buffer goes out, so every step of
-// shutting standard output counts. Returns the errno of the first failure, or 0.
+// A short page reaches standard output only when it is closed, so a write
+// error may show only here. fclose flushes and closes, and fails if either
+// does. Returns the errno of the failure, or 0.
 int close_output() {
     errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int error = errno != 0 ? errno : EIO;
-        std::fclose(stdout);
-        return error;
-    }
-    return std::fclose(stdout) != 0 ? errno : 0;
+    if (std::fclose(stdout) != 0)
+        return errno != 0 ? errno : EIO;
+    return 0;
 }
 
 } // namespace

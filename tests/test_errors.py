@@ -3,6 +3,7 @@ exit, non-blocking streams, both streams failing, a closed pipe.
 Closed standard input and output are in the pathological table."""
 import fcntl
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -12,6 +13,11 @@ from morvel_test import (PROGRAMS, WINDOWS, Results, command, expected_page, mes
                          with_tags)
 
 r = Results()
+STRACE = shutil.which('strace')
+# Each way of writing: plain bytes, words that may be keywords and those that
+# cannot, keywords, a slash, escapes, block and line comments, strings.
+WRITE_PATHS = (b'int x;\n', b'; = (),\n', b'xyz_abc Q9\n', b'integral_constant in\n',
+               b'n / 2;\n', b'<&>\t"\n', b'/* c */\n', b'// d\n', b'"s"\n')
 
 
 def fail_case(name, title, done, want_stderr):
@@ -32,6 +38,18 @@ def endless_input(stream, line=b'int x;\n' * 512):
     return thread
 
 
+def wait_for_end(proc):
+    """Standard error once the program ends by itself, its input still open:
+    communicate() would close the input and so end any run."""
+    try:
+        proc.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return b'still running after 30 s'
+    return proc.stderr.read()
+
+
 def ignore_sigpipe():
     signal.signal(signal.SIGPIPE, signal.SIG_IGN)
 
@@ -47,7 +65,7 @@ def linux_only(name):
     # A directory as standard input, /dev/full, signals and non-blocking pipes
     # have no counterpart that the Windows build can be given.
     for title in ('stdin a directory', 'stdout full', 'endless input, stdout full',
-                  'non-blocking stdout', 'both streams fail', 'SIGPIPE'):
+                  'non-blocking stdout', 'one failed write', 'both streams fail', 'SIGPIPE'):
         r.skip('%s %s' % (name, title), 'cannot be arranged for the Windows build')
 
 
@@ -91,18 +109,17 @@ for name in PROGRAMS:
                                   stderr=subprocess.PIPE, timeout=60)
         fail_case(name, 'stdout full (%d lines)' % size, done, full_message)
 
-    # Endless input: the first failed write ends the run, as it ends cat.
-    with open('/dev/full', 'wb') as full:
-        proc = subprocess.Popen(command(name), stdin=subprocess.PIPE, stdout=full,
-                                stderr=subprocess.PIPE)
-        endless_input(proc.stdin)
-        try:
-            stderr = proc.communicate(timeout=30)[1]
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            stderr = b'still running after 30 s'
-    done = subprocess.CompletedProcess(proc.args, proc.returncode, b'', stderr)
-    fail_case(name, 'endless input, stdout full', done, full_message)
+    # Endless input: the first failed write ends the run, as it ends cat,
+    # whichever way of writing meets the failure: plain bytes, words,
+    # keywords, escapes, block and line comments, strings.
+    for line in WRITE_PATHS:
+        with open('/dev/full', 'wb') as full:
+            proc = subprocess.Popen(command(name), stdin=subprocess.PIPE, stdout=full,
+                                    stderr=subprocess.PIPE)
+            endless_input(proc.stdin, line * 4096)
+            stderr = wait_for_end(proc)
+        done = subprocess.CompletedProcess(proc.args, proc.returncode, b'', stderr)
+        fail_case(name, 'endless input %r, stdout full' % line, done, full_message)
 
     # A non-blocking pipe that fills: reported, not waited on, and nothing is
     # written after the failure, so the reader holds a part of the page, unspliced.
@@ -122,6 +139,35 @@ for name in PROGRAMS:
     r.check(name + ' non-blocking stdout: the start of the page, nothing after the failure',
             0 < len(got) < len(whole) and whole.startswith(got), '%d of %d bytes' % (
                 len(got), len(whole)))
+
+    # One write fails and the next would go through, as on a pipe that is full
+    # for a moment: strace fails the Nth write with EAGAIN. The page stops
+    # right there, at whichever way of writing met the failure.
+    if STRACE:
+        eagain = message(name, 'standard output', 'Resource temporarily unavailable')
+        wrong = []
+        for line in WRITE_PATHS:
+            source = line * 8000
+            whole = expected_page(name, source)
+            for nth in range(3, 11):
+                with tempfile.TemporaryFile() as out:
+                    done = subprocess.run(
+                        [STRACE, '-o', '/dev/null', '-e', 'trace=write', '-e',
+                         'inject=write:error=EAGAIN:when=%d' % nth, *command(name)],
+                        input=source, stdout=out, stderr=subprocess.PIPE, timeout=60)
+                    out.seek(0)
+                    got = out.read()
+                if (done.returncode != 1 or done.stderr != eagain or
+                        not (0 < len(got) < len(whole) and whole.startswith(got))):
+                    wrong.append('%r, write %d: status %d, %r, %d of %d bytes, %s' % (
+                        line, nth, done.returncode, done.stderr[:80], len(got), len(whole),
+                        'a prefix' if whole.startswith(got) else 'not a prefix'))
+        r.check(name + ' one failed write: its reason, the page up to it, nothing after',
+                not wrong, '; '.join(wrong[:3]))
+    elif os.environ.get('CI') == 'true':
+        r.check(name + ' one failed write', False, 'strace is needed under CI=true')
+    else:
+        r.skip(name + ' one failed write', 'strace is not installed')
 
     # Both streams fail, each with its own reason, standard input's first: a
     # non-blocking pipe with no more data, and a full disk. The disk is found
@@ -161,11 +207,7 @@ for name in PROGRAMS:
     endless_input(proc.stdin)
     proc.stdout.read(100)
     proc.stdout.close()
-    try:
-        stderr = proc.communicate(timeout=30)[1]
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        stderr = b'still running after 30 s'
+    stderr = wait_for_end(proc)
     fail_case(name, 'SIGPIPE ignored, closed pipe',
               subprocess.CompletedProcess(proc.args, proc.returncode, b'', stderr),
               message(name, 'standard output', 'Broken pipe'))
