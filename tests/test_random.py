@@ -8,6 +8,7 @@ that every state meets every piece many times. Some are long enough to cross
 stdio's buffers many times; a few put a CR LF across each buffer boundary.
 """
 import random
+import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 from morvel_test import EMULATOR, PROGRAMS, Results, expected_page, run
@@ -37,14 +38,27 @@ def boundary_sources():
     return sources
 
 
+def run_case(name, data, from_file):
+    """Standard input a pipe, or a file: the runtime reads ahead differently."""
+    if not from_file:
+        return run(name, data)
+    with tempfile.TemporaryFile() as f:
+        f.write(data)
+        f.seek(0)
+        return run(name, stdin=f, input=None)
+
+
 def main():
     r = Results()
-    cases = [('seed %d' % seed, source(random.Random(seed))) for seed in SEEDS]
-    cases += [('block %d' % i, data) for i, data in enumerate(boundary_sources())]
-    jobs = [(name, title, data) for name in PROGRAMS for title, data in cases]
+    cases = [('seed %d' % seed, source(random.Random(seed)), seed % 2 == 1) for seed in SEEDS]
+    cases += [('block %d' % i, data, from_file) for i, data in enumerate(boundary_sources())
+              for from_file in (False, True)]
+    jobs = [(name, *case) for name in PROGRAMS for case in cases]
     with ThreadPoolExecutor(max_workers=8 if EMULATOR else 1) as pool:
-        for (name, title, data), done in zip(jobs, pool.map(lambda j: run(j[0], j[2]), jobs)):
-            label = '%s: %s (%d bytes)' % (name, title, len(data))
+        for (name, title, data, from_file), done in zip(
+                jobs, pool.map(lambda j: run_case(j[0], j[2], j[3]), jobs)):
+            label = '%s: %s (%d bytes, from a %s)' % (name, title, len(data),
+                                                     'file' if from_file else 'pipe')
             r.same(label, done.stdout, expected_page(name, data))
             r.check(label + ': status', done.returncode == 0 and done.stderr == b'',
                     '%d %r' % (done.returncode, done.stderr))
