@@ -19,7 +19,7 @@ void report(const char *program_name, const char *what, int error) {
 int close_output() {
     errno = 0;
     if (std::fclose(stdout) != 0)
-        return errno != 0 ? errno : EIO;
+        return failure_reason();
     return 0;
 }
 

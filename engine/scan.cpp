@@ -1,7 +1,6 @@
 #include "engine/scan.h"
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
@@ -133,7 +132,7 @@ inline bool put_tag(const measured_tag &tag, std::FILE *out) {
 // read error's reason is the failed read's own and not a later write's.
 void note_end_of_input(std::FILE *in, stream_errors &errors) {
     if (std::ferror(in))
-        errors.read_error = errno != 0 ? errno : EIO;
+        errors.read_error = failure_reason();
 }
 
 // A keyword goes out in one write, tags and word together, since a call into
@@ -349,7 +348,7 @@ stream_errors scan_source(const markup_profile &profile, std::FILE *in, std::FIL
         }
         if (next_state == SCAN_FAILED) {
             // Nothing has been written since the failure, so errno still holds it.
-            errors.write_error = errno != 0 ? errno : EIO;
+            errors.write_error = failure_reason();
             return errors;
         }
         if (next_state == SCAN_END)
@@ -358,6 +357,6 @@ stream_errors scan_source(const markup_profile &profile, std::FILE *in, std::FIL
     }
     // Without its closing tag the page would not be well-formed.
     if (scan_state == SCAN_COMMENT && !put_tag(tags.comment_close, out))
-        errors.write_error = errno != 0 ? errno : EIO;
+        errors.write_error = failure_reason();
     return errors;
 }

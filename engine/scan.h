@@ -1,6 +1,7 @@
 #ifndef MORVEL_SCAN_H
 #define MORVEL_SCAN_H
 
+#include <cerrno>
 #include <cstdio>
 
 #include "profiles/markup_profile.h"
@@ -10,6 +11,9 @@ struct stream_errors {
     int read_error;
     int write_error;
 };
+
+// The errno of the stdio call that has just failed; EIO where it left none.
+inline int failure_reason() { return errno != 0 ? errno : EIO; }
 
 // Writes the body of the page: the source text from in, escaped, with the
 // profile's tags around keywords and comments. A read error ends the input
