@@ -1,7 +1,5 @@
 #include "engine/keywords.h"
 
-#include <algorithm>
-#include <array>
 #include <cstddef>
 
 namespace {
@@ -30,15 +28,38 @@ constexpr const char *keyword_table[] = {
     "virtual", "void", "volatile",
     "wchar_t", "while",
 };
+
+// What the UTF-8 page knows beyond those, in ascending byte order: C++11's
+// and C++20's keywords, the alternative operator spellings, the identifiers
+// with a special meaning (final, override) and C23's keywords.
+constexpr const char *later_keyword_table[] = {
+    "_Alignas", "_Alignof", "_Atomic", "_BitInt", "_Bool", "_Complex",
+    "_Decimal128", "_Decimal32", "_Decimal64", "_Generic", "_Imaginary", "_Noreturn",
+    "_Static_assert", "_Thread_local",
+    "alignas", "alignof", "and", "and_eq",
+    "bitand", "bitor",
+    "char16_t", "char32_t", "char8_t", "co_await", "co_return", "co_yield", "compl",
+    "concept", "consteval", "constexpr", "constinit",
+    "decltype",
+    "final",
+    "noexcept", "not", "not_eq", "nullptr",
+    "or", "or_eq", "override",
+    "requires", "restrict",
+    "static_assert",
+    "thread_local", "typeof", "typeof_unqual",
+    "xor", "xor_eq",
+};
 // clang-format on
 
-constexpr std::size_t keyword_count = sizeof keyword_table / sizeof keyword_table[0];
-static_assert(keyword_count == 63);
+constexpr std::size_t count_of_cxx98 = sizeof keyword_table / sizeof keyword_table[0];
+constexpr std::size_t count_of_later = sizeof later_keyword_table / sizeof later_keyword_table[0];
+static_assert(count_of_cxx98 == 63);
+static_assert(count_of_later == 48);
 
-constexpr bool is_sorted_table() {
-    for (std::size_t i = 1; i < keyword_count; ++i) {
-        const char *a = keyword_table[i - 1];
-        const char *b = keyword_table[i];
+constexpr bool is_sorted_table(const char *const *table, std::size_t count) {
+    for (std::size_t i = 1; i < count; ++i) {
+        const char *a = table[i - 1];
+        const char *b = table[i];
         while (*a != '\0' && *a == *b)
             ++a, ++b;
         if (static_cast<unsigned char>(*a) >= static_cast<unsigned char>(*b))
@@ -46,7 +67,10 @@ constexpr bool is_sorted_table() {
     }
     return true;
 }
-static_assert(is_sorted_table(), "keyword_table must stay in ascending byte order");
+static_assert(is_sorted_table(keyword_table, count_of_cxx98),
+              "keyword_table must stay in ascending byte order");
+static_assert(is_sorted_table(later_keyword_table, count_of_later),
+              "later_keyword_table must stay in ascending byte order");
 
 constexpr std::size_t text_length(const char *text) {
     std::size_t length = 0;
@@ -55,73 +79,71 @@ constexpr std::size_t text_length(const char *text) {
     return length;
 }
 
-constexpr std::array<unsigned char, keyword_count> keyword_length = [] {
-    std::array<unsigned char, keyword_count> lengths{};
-    for (std::size_t i = 0; i < keyword_count; ++i)
-        lengths[i] = static_cast<unsigned char>(text_length(keyword_table[i]));
-    return lengths;
-}();
-
-static_assert(*std::max_element(keyword_length.begin(), keyword_length.end()) == longest_keyword);
-
-// The entries grouped by first letter and length, so that a word is compared
-// only with the keywords it could be. Bucket b, for first letter f and length
-// n at b = (f - 'a') * (longest_keyword + 1) + n, holds the entries
-// bucket_entry[bucket_start[b]] up to bucket_entry[bucket_start[b + 1]].
-constexpr std::size_t bucket_count = 26 * (longest_keyword + 1);
-
-constexpr std::size_t bucket_of(std::size_t entry) {
-    return static_cast<std::size_t>(keyword_table[entry][0] - 'a') * (longest_keyword + 1) +
-           keyword_length[entry];
+constexpr std::size_t bucket_of(const keyword_set &set, const char *keyword) {
+    return (set.first_slot[static_cast<unsigned char>(keyword[0])] - 1u) * (longest_keyword + 1) +
+           text_length(keyword);
 }
 
-constexpr bool all_start_lower_case() {
-    for (std::size_t entry = 0; entry < keyword_count; ++entry)
-        if (keyword_table[entry][0] < 'a' || keyword_table[entry][0] > 'z')
-            return false;
-    return true;
-}
-static_assert(all_start_lower_case(), "the buckets hold keywords that start with a to z");
-
-constexpr std::array<unsigned char, bucket_count + 1> bucket_start = [] {
-    std::array<unsigned char, bucket_count + 1> start{};
-    for (std::size_t entry = 0; entry < keyword_count; ++entry)
-        ++start[bucket_of(entry) + 1];
-    for (std::size_t b = 0; b < bucket_count; ++b)
-        start[b + 1] = static_cast<unsigned char>(start[b + 1] + start[b]);
-    return start;
-}();
-
-constexpr std::array<unsigned char, keyword_count> bucket_entry = [] {
-    std::array<unsigned char, keyword_count> entries{};
-    std::array<unsigned char, bucket_count + 1> next = bucket_start;
-    for (std::size_t entry = 0; entry < keyword_count; ++entry)
-        entries[next[bucket_of(entry)]++] = static_cast<unsigned char>(entry);
-    return entries;
-}();
-
-constexpr std::array<unsigned char, 256> longest_from = [] {
-    std::array<unsigned char, 256> longest{};
-    for (std::size_t entry = 0; entry < keyword_count; ++entry) {
-        unsigned char &value = longest[static_cast<unsigned char>(keyword_table[entry][0])];
-        value = std::max(value, keyword_length[entry]);
+// The set of the entries of one or two tables. A table that does not fit
+// stops the build here.
+constexpr keyword_set make_set(const char *const *first, std::size_t first_count,
+                               const char *const *second, std::size_t second_count) {
+    keyword_set set{};
+    std::size_t slots = 0;
+    std::size_t entries = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const char *const *table = pass == 0 ? first : second;
+        const std::size_t count = pass == 0 ? first_count : second_count;
+        for (std::size_t i = 0; i < count; ++i) {
+            const char *keyword = table[i];
+            const auto lead = static_cast<unsigned char>(keyword[0]);
+            const std::size_t length = text_length(keyword);
+            if (length == 0 || length > longest_keyword || entries == most_keywords)
+                throw "a keyword table does not fit its set";
+            if (set.first_slot[lead] == 0) {
+                if (slots == most_first_bytes)
+                    throw "a keyword table does not fit its set";
+                set.first_slot[lead] = static_cast<unsigned char>(++slots);
+            }
+            if (length > set.longest_from[lead])
+                set.longest_from[lead] = static_cast<unsigned char>(length);
+            ++set.bucket_start[bucket_of(set, keyword) + 1];
+            ++entries;
+        }
     }
-    return longest;
-}();
+    constexpr std::size_t bucket_count = most_first_bytes * (longest_keyword + 1);
+    for (std::size_t b = 0; b < bucket_count; ++b)
+        set.bucket_start[b + 1] =
+            static_cast<unsigned char>(set.bucket_start[b + 1] + set.bucket_start[b]);
+    unsigned char next[bucket_count + 1]{};
+    for (std::size_t b = 0; b <= bucket_count; ++b)
+        next[b] = set.bucket_start[b];
+    for (int pass = 0; pass < 2; ++pass) {
+        const char *const *table = pass == 0 ? first : second;
+        const std::size_t count = pass == 0 ? first_count : second_count;
+        for (std::size_t i = 0; i < count; ++i)
+            set.bucket_entry[next[bucket_of(set, table[i])]++] = table[i];
+    }
+    return set;
+}
 
 } // namespace
 
-std::size_t longest_keyword_from(int byte) {
-    return longest_from[static_cast<unsigned char>(byte)];
-}
+constexpr keyword_set cxx98_keywords = make_set(keyword_table, count_of_cxx98, nullptr, 0);
+constexpr keyword_set modern_keywords =
+    make_set(keyword_table, count_of_cxx98, later_keyword_table, count_of_later);
+static_assert(cxx98_keywords.longest_from['r'] == longest_keyword);
 
-bool is_keyword(const char *word, std::size_t length) {
-    const auto first = static_cast<unsigned>(static_cast<unsigned char>(word[0]) - 'a');
-    if (length == 0 || length > longest_keyword || first >= 26)
+bool is_keyword(const keyword_set &keywords, const char *word, std::size_t length) {
+    if (length == 0 || length > longest_keyword)
         return false;
-    const std::size_t bucket = first * (longest_keyword + 1) + length;
-    for (std::size_t i = bucket_start[bucket]; i < bucket_start[bucket + 1]; ++i) {
-        const char *keyword = keyword_table[bucket_entry[i]];
+    const unsigned slot = keywords.first_slot[static_cast<unsigned char>(word[0])];
+    if (slot == 0)
+        return false;
+    const std::size_t bucket = (slot - 1) * (longest_keyword + 1) + length;
+    for (std::size_t i = keywords.bucket_start[bucket]; i < keywords.bucket_start[bucket + 1];
+         ++i) {
+        const char *keyword = keywords.bucket_entry[i];
         std::size_t same = 1;
         while (same < length && keyword[same] == word[same])
             ++same;

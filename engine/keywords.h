@@ -6,10 +6,25 @@
 // The length of "reinterpret_cast": no longer word is a keyword.
 constexpr std::size_t longest_keyword = 16;
 
-// The length of the longest keyword that starts with this byte; 0 when none does.
-std::size_t longest_keyword_from(int byte);
+// Room for the largest table, and for the bytes that start its entries.
+constexpr std::size_t most_keywords = 128;
+constexpr std::size_t most_first_bytes = 32;
 
-// True when the word, of the given length, is a C++ keyword, letter case included.
-bool is_keyword(const char *word, std::size_t length);
+// One table of keywords, grouped by first byte and length, so that a word is
+// compared only with the entries it could be. Built at compile time.
+struct keyword_set {
+    unsigned char longest_from[256]; // the longest entry that starts with the byte; 0: none
+    unsigned char first_slot[256];   // the byte's group of entries, from 1; 0: none
+    unsigned char bucket_start[most_first_bytes * (longest_keyword + 1) + 1];
+    const char *bucket_entry[most_keywords];
+};
+
+// The 63 keywords of C++98, the Shift_JIS pages' table.
+extern const keyword_set cxx98_keywords;
+// Those and the 48 that C++11 to C++23 and C23 added: the UTF-8 page's table.
+extern const keyword_set modern_keywords;
+
+// True when the word, of the given length, is an entry of the set, letter case included.
+bool is_keyword(const keyword_set &keywords, const char *word, std::size_t length);
 
 #endif

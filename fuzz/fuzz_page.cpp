@@ -13,11 +13,19 @@
 
 namespace {
 
-// Tags longer than any real profile's, so that the engine's path for them runs too.
+// Tags longer than any real profile's, so that the engine's path for them runs
+// too, and marked strings without numbered lines.
 const markup_profile long_tag_profile = {
     "<span class=\"a-keyword-class-name-that-is-longer-than-sixty-four-bytes\">",
     "</span><!-- a closing text that is as well longer than sixty-four bytes -->",
-    "<span class=\"comment\">", "</span>", "<html><head><title></title></head>\n"};
+    "<span class=\"comment\">",
+    "</span>",
+    "<html><head><title></title></head>\n",
+    &modern_keywords,
+    "<span class=\"string\">",
+    "</span>",
+    true,
+    false};
 
 const markup_profile *const profiles[] = {&xhtml10_strict_profile, &xhtml11_profile,
                                           &html401_profile,        &html32_profile,
@@ -33,13 +41,18 @@ bool starts_at(const std::string &text, std::size_t at, const char *part) {
     return text.compare(at, std::strlen(part), part) == 0;
 }
 
-// Takes the tags out of the body and undoes the entities, checking on the way
-// that every "<" starts a tag (the tags themselves may hold more "<"), every "&" an entity, and
-// that the tags pair up. Sets ends_in_line_comment when the body ends with a line comment's close.
+// Takes the tags and line anchors out of the body and undoes the entities,
+// checking on the way that every "<" starts a tag (the tags themselves may hold
+// more "<"), every "&" an entity, that the tags pair up, and that the anchors
+// number the lines from 1, one at the start of each. Sets
+// ends_in_line_comment when the body ends with a line comment's close.
 std::string plain_text(const markup_profile &profile, const std::string &body,
                        bool &ends_in_line_comment) {
-    const char *const tags[] = {profile.keyword_open, profile.keyword_close, profile.comment_open,
-                                profile.comment_close};
+    const char *const tags[] = {profile.keyword_open,  profile.keyword_close, profile.comment_open,
+                                profile.comment_close, profile.string_open,   profile.string_close};
+    constexpr int tag_count = 6;
+    const bool strings = profile.string_open[0] != '\0';
+    unsigned long long line = 0;
     const char *const entities[][2] = {
         {"&quot;", "\""}, {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}};
     std::string text;
@@ -47,22 +60,39 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
     bool line_comment = false;
     std::size_t last_close = std::string::npos;
     for (std::size_t at = 0; at < body.size();) {
+        if (profile.line_anchors && starts_at(body, at, "<a id=\"L")) {
+            ++line;
+            const std::string n = std::to_string(line);
+            const std::string anchor = "<a id=\"L" + n + "\" href=\"#L" + n + "\"></a>";
+            if (!starts_at(body, at, anchor.c_str()))
+                fail("a line anchor out of turn");
+            if (at != 0 && body[at - 1] != '\n')
+                fail("a line anchor not at the start of a line");
+            at += anchor.size();
+            continue;
+        }
+        // Only the closing tag of what the input left open may follow its last line feed.
+        if (profile.line_anchors && (at == 0 || body[at - 1] == '\n') &&
+            body.compare(at, std::string::npos, profile.comment_close) != 0 &&
+            body.compare(at, std::string::npos, profile.string_close) != 0)
+            fail("a line without its anchor");
         if (body[at] == '<') {
-            int tag = 0;
-            while (tag < 4 && !starts_at(body, at, tags[tag]))
-                ++tag;
-            if (tag == 4)
-                fail("a '<' that starts none of the tags");
-            if (tag % 2 == 0) {
+            // The open tag's own close first: two kinds of text may share a close.
+            int tag = open_tag;
+            if (tag == -1 || !starts_at(body, at, tags[tag + 1])) {
+                tag = 0;
+                while (tag < tag_count && !starts_at(body, at, tags[tag]))
+                    tag += 2;
+                if (tag == tag_count || (tag == 4 && !strings))
+                    fail("a '<' that starts none of the tags");
                 if (open_tag != -1)
                     fail("a tag opened inside another");
                 open_tag = tag;
                 line_comment = tag == 2 && at >= 2 && body.compare(at - 2, 2, "//") == 0;
             } else {
-                if (open_tag != tag - 1)
-                    fail("a close tag that matches no open tag");
+                last_close = at + std::strlen(tags[tag + 1]);
                 open_tag = -1;
-                last_close = at + std::strlen(tags[tag]);
+                ++tag;
             }
             at += std::strlen(tags[tag]);
         } else if (body[at] == '&') {
@@ -84,6 +114,9 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
 }
 
 } // namespace
+
+// For the seed replay, which checks that every profile has seeds.
+extern "C" std::size_t fuzz_profile_count() { return profile_count; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size == 0)

@@ -17,4 +17,9 @@ const markup_profile html32_profile = {
 <link rev="Made" href="mailto:">
 </head>
 )",
+    &cxx98_keywords,
+    "",
+    "",
+    false,
+    false,
 };

@@ -1,9 +1,16 @@
 #include "profiles/markup_profile.h"
 
-// For UTF-8 source: the XHTML 1.0 Strict tags and style sheet under an HTML
-// head. The title is a fixed word because an HTML page may not leave it empty.
+// For UTF-8 source, as today's code is: today's keywords, marked strings and
+// numbered lines that link to themselves. The numbers are drawn by CSS from
+// the empty anchors, so a copy of the code holds the code alone; the line
+// named in the address is marked by :target. Every colour keeps 4.5:1 or more
+// on its background, the marked line's included, in both schemes. The title
+// is a fixed word because an HTML page may not leave it empty.
 const markup_profile html5_profile = {
-    "<strong class=\"keyword\">", "</strong>", "<em class=\"comment\">", "</em>",
+    "<strong class=\"keyword\">",
+    "</strong>",
+    "<em class=\"comment\">",
+    "</em>",
     R"(<!DOCTYPE html>
 <html>
 <head>
@@ -11,10 +18,27 @@ const markup_profile html5_profile = {
 <title>Source</title>
 <meta name="generator" content="morvel">
 <style>
-pre.code                {color: black; background-color: white;}
-pre.code strong.keyword {color: black; font-weight: bold;   font-style: normal;}
-pre.code em.comment     {color: #007;  font-weight: normal; font-style: normal;}
+pre{color:#1f2328;background:#fff;position:relative;z-index:0;counter-reset:n;padding-left:4.5em}
+.keyword{color:#0033b3}
+.comment{color:#4d5761;font-style:normal}
+.string{color:#0a3069}
+pre a{position:absolute;left:0;right:0;z-index:-1;color:#656d76;text-decoration:none;user-select:none;pointer-events:none}
+pre a::before{counter-increment:n;content:counter(n);display:inline-block;width:3.5em;text-align:right;pointer-events:auto}
+:target{background:#fff3b0;color:#1f2328}
+@media(prefers-color-scheme:dark){
+body,pre{background:#0d1117;color:#e6edf3}
+.keyword{color:#79c0ff}
+.comment{color:#a0a8b1}
+.string{color:#a5d6ff}
+pre a{color:#9198a1}
+:target{background:#2e2a0e;color:#e6edf3}
+}
 </style>
 </head>
 )",
+    &modern_keywords,
+    "<span class=\"string\">",
+    "</span>",
+    true,
+    true,
 };

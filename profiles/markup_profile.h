@@ -1,14 +1,23 @@
 #ifndef MORVEL_MARKUP_PROFILE_H
 #define MORVEL_MARKUP_PROFILE_H
 
-// The five texts that make one program's pages. The engine writes each byte for
-// byte and never changes or interprets them.
+#include "engine/keywords.h"
+
+// What makes one program's pages: five texts that the engine writes byte for
+// byte and never changes or interprets, the keywords it marks, and what it
+// marks beyond keywords and comments. The Shift_JIS pages mark nothing more.
 struct markup_profile {
     const char *keyword_open;
     const char *keyword_close;
     const char *comment_open;
     const char *comment_close;
     const char *page_head;
+    const keyword_set *keywords;
+    // Around each string literal, its quotes included; empty: strings unmarked.
+    const char *string_open;
+    const char *string_close;
+    bool raw_strings;  // R"d(...)d" and its prefixed forms are read as one string
+    bool line_anchors; // <a id="LN" href="#LN"></a> at the start of each line
 };
 
 extern const markup_profile xhtml10_strict_profile;

@@ -22,4 +22,9 @@ pre.code em.comment     {color: #007;  font-weight: normal; font-style: normal;}
 </style>
 </head>
 )",
+    &cxx98_keywords,
+    "",
+    "",
+    false,
+    false,
 };

@@ -12,7 +12,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = os.path.join(HERE, 'pages')
 PROGRAMS = ('xhtml10', 'xhtml11', 'html401', 'html32', 'html5')
 
-# Each program's four tags: keyword open and close, comment open and close.
+# Each program's four tags: keyword open and close, comment open and close;
+# then its string tags (empty: strings unmarked) and whether it knows today's
+# keywords and raw strings and numbers its lines.
 STRONG_EM = ('<strong class="keyword">', '</strong>', '<em class="comment">', '</em>')
 TAGS = {
     'xhtml10': STRONG_EM,
@@ -21,6 +23,9 @@ TAGS = {
     'html32': ('<b>', '</b>', '<font color="#000077">', '</font>'),
     'html5': STRONG_EM,
 }
+STRING_TAGS = {name: (b'', b'') for name in TAGS}
+STRING_TAGS['html5'] = (b'<span class="string">', b'</span>')
+MODERN = {'html5'}
 BODY_START = b'\n<body>\n<pre class="code">\n'
 BODY_END = b'\n</pre>\n</body>\n\n</html>\n'
 
@@ -51,10 +56,35 @@ def page(name, body):
     return head(name) + BODY_START + body + BODY_END
 
 
-def with_tags(name, body):
-    """Fills {K} {/K} {C} {/C} in a body template with the program's tags."""
+def anchor(line):
+    return b'<a id="L%d" href="#L%d"></a>' % (line, line)
+
+
+def numbered(body):
+    """A body template with the line anchors that a numbering program adds: one
+    at the start, one after each line feed that more input follows (not one that
+    only the closing tag of an open comment or string follows)."""
+    if not body:
+        return body
+    lines = body.split(b'\n')
+    out = [anchor(1) + lines[0]]
+    for rest in lines[1:]:
+        if rest in (b'', b'{/C}', b'{/S}'):
+            out.append(rest)
+        else:
+            out.append(anchor(len(out) + 1) + rest)
+    return b'\n'.join(out)
+
+
+def with_tags(name, body, number_lines=True):
+    """Fills {K} {/K} {C} {/C} {S} {/S} in a body template with the program's
+    tags, and adds the line anchors where the program numbers its lines."""
+    if name in MODERN and number_lines:
+        body = numbered(body)
     ko, kc, co, cc = (t.encode() for t in TAGS[name])
-    return body.replace(b'{K}', ko).replace(b'{/K}', kc).replace(b'{C}', co).replace(b'{/C}', cc)
+    so, sc = STRING_TAGS[name]
+    return (body.replace(b'{K}', ko).replace(b'{/K}', kc).replace(b'{C}', co)
+            .replace(b'{/C}', cc).replace(b'{S}', so).replace(b'{/S}', sc))
 
 
 # What the platform's text streams do. On Windows the runtime reads CR LF as
@@ -100,7 +130,14 @@ delete do double dynamic_cast else enum explicit export extern false float for f
 inline int long mutable namespace new operator private protected public register reinterpret_cast
 return short signed sizeof static static_cast struct switch template this throw true try typedef
 typeid typename union unsigned using virtual void volatile wchar_t while""".split())
+LATER_KEYWORDS = set(b"""alignas alignof char16_t char32_t constexpr decltype noexcept nullptr
+static_assert thread_local char8_t concept consteval constinit co_await co_return co_yield requires
+and and_eq bitand bitor compl not not_eq or or_eq xor xor_eq override final restrict _Alignas
+_Alignof _Atomic _BitInt _Bool _Complex _Decimal128 _Decimal32 _Decimal64 _Generic _Imaginary
+_Noreturn _Static_assert _Thread_local typeof typeof_unqual""".split())
+RAW_PREFIXES = {b'R', b'LR', b'uR', b'UR', b'u8R'}
 WORD_BYTES = set(b'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_')
+DELIMITER_BYTES = set(range(0x21, 0x7f)) - set(b'()\\"')
 
 
 def escaped(data):
@@ -110,22 +147,40 @@ def escaped(data):
 def model_body(name, data):
     """The body that the scanner's rules give, worked out plainly, byte by byte."""
     ko, kc, co, cc = (t.encode() for t in TAGS[name])
-    out = []
+    so, sc = STRING_TAGS[name]
+    modern = name in MODERN
+    keywords = KEYWORDS | LATER_KEYWORDS if modern else KEYWORDS
+    out = [anchor(1)] if modern and data else []
     word = bytearray()
-    state, previous, at = 'code', 0, 0
+    state, previous, at, line = 'code', 0, 0, 1
+    in_hand = None
+    last_word = b''
 
     def read():
         nonlocal at
         at += 1
         return data[at - 1] if at <= len(data) else None
 
+    def new_line():
+        nonlocal line
+        if modern and at < len(data):
+            line += 1
+            out.append(anchor(line))
+
+    def put(c):
+        out.append(escaped(bytes((c,))))
+        if c == 0x0a:
+            new_line()
+
     def end_word():
+        nonlocal last_word
+        last_word = bytes(word)
         if word:
-            out.append(ko + bytes(word) + kc if bytes(word) in KEYWORDS else bytes(word))
+            out.append(ko + bytes(word) + kc if bytes(word) in keywords else bytes(word))
             word.clear()
 
     while True:
-        c = read()
+        c, in_hand = (read() if in_hand is None else in_hand), None
         if c is None:
             end_word()
             break
@@ -137,19 +192,54 @@ def model_body(name, data):
             c = read()
             if c is None:
                 break
+            if c == 0x5c:  # an escaped backslash escapes nothing
+                out.append(b'\\')
+                previous = 0
+                continue
+            if c == 0x22 and state == 'code':  # an escaped quote opens no string
+                out.append(b'&quot;')
+                previous = c
+                continue
         if state == 'code':
             if c in WORD_BYTES:
                 word.append(c)
             elif c == 0x22:
                 end_word()
-                out.append(b'&quot;')
-                state = 'code' if previous == 0x27 else 'string'
+                if previous == 0x27:
+                    out.append(b'&quot;')
+                else:
+                    out += [so, b'&quot;']
+                    state = 'string'
+                    if modern and last_word in RAW_PREFIXES:
+                        delimiter = bytearray()
+                        d = read()
+                        while d != 0x28 and len(delimiter) < 16 and d in DELIMITER_BYTES:
+                            delimiter.append(d)
+                            d = read()
+                        out.append(escaped(delimiter))
+                        if d != 0x28:  # an ordinary string, these its first bytes
+                            previous = delimiter[-1] if delimiter else c
+                            in_hand = d
+                            continue
+                        out.append(b'(')
+                        closing = b')' + bytes(delimiter) + b'"'
+                        text = bytearray()
+                        while not text.endswith(closing):
+                            d = read()
+                            if d is None:
+                                break
+                            text.append(d)
+                            put(d)
+                        if d is None:
+                            break
+                        out.append(sc)
+                        state = 'code'
             elif c == 0x2f:
                 end_word()
                 n = read()
                 if n == 0x2a:
                     out += [co, b'/*']
-                    state, c = 'comment', 0x2a
+                    state, c = 'comment', 0
                 elif n == 0x2f:
                     out += [b'//', co]
                     while True:
@@ -160,31 +250,31 @@ def model_body(name, data):
                     out += [cc, b'\n']
                     if d is None:
                         break
+                    new_line()
                     c = 0x0a
-                elif n is None:
+                else:  # the byte after a lone slash is read as any other
                     out.append(b'/')
-                    break
-                else:
-                    out += [b'/', escaped(bytes((n,)))]
-                    c = n
+                    in_hand = n
             else:
                 end_word()
-                out.append(escaped(bytes((c,))))
+                put(c)
         elif state == 'comment':
             if c == 0x2f and previous == 0x2a:
                 out += [b'/', cc]
                 state = 'code'
             else:
-                out.append(escaped(bytes((c,))))
+                put(c)
         else:
             if c == 0x22 and previous != 0x5c:
-                out.append(b'&quot;')
+                out += [b'&quot;', sc]
                 state = 'code'
             else:
-                out.append(escaped(bytes((c,))))
+                put(c)
         previous = c
     if state == 'comment':
         out.append(cc)
+    if state == 'string':
+        out.append(sc)
     return b''.join(out)
 
 

@@ -14,14 +14,18 @@ MIB = 1 << 20
 # and the start of the message.
 CASES = [
     # The double quote at 0x22 opens a string that runs to the end.
-    ('all 256 byte values', ALL_BYTES, escaped(ALL_BYTES), None),
+    ('all 256 byte values', ALL_BYTES,
+     escaped(ALL_BYTES[:0x22]) + b'{S}' + escaped(ALL_BYTES[0x22:]) + b'{/S}', None),
     ('NUL bytes', b'\0' * 1000 + b'int\0', b'\0' * 1000 + b'{K}int{/K}\0', None),
     ('1 MiB word', b'w' * MIB, b'w' * MIB, None),
-    ('100,000 "/*" in a row', b'/*' * 100000, b'{C}/*/{/C}*' * 50000, None),
+    # "/*/*/" is the first comment; then each "*/*/*/" is an asterisk and one more.
+    ('100,000 "/*" in a row', b'/*' * 100000,
+     b'{C}/*/*/{/C}' + b'*{C}/*/*/{/C}' * 33332 + b'*{C}/*{/C}', None),
     ('100,000 "/* " and no end', b'/* ' * 100000, b'{C}' + b'/* ' * 100000 + b'{/C}', None),
     ('10 MiB line with no line feed', b'int a; ' * (10 * MIB // 7),
      b'{K}int{/K} a; ' * (10 * MIB // 7), None),
-    ('string that never closes', b'"' + b'int <' * 200000, b'&quot;' + b'int &lt;' * 200000, None),
+    ('string that never closes', b'"' + b'int <' * 200000,
+     b'{S}&quot;' + b'int &lt;' * 200000 + b'{/S}', None),
     ('CR-only line ends', b'int a;\r// c\rint b;\r', b'{K}int{/K} a;\r//{C} c\rint b;\r{/C}\n', None),
     ('standard input closed', b'', b'', (0, 'standard input')),
     ('standard output closed', b'int', None, (1, 'standard output')),
