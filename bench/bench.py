@@ -30,6 +30,11 @@ PEERS = [
                     '-O', 'full,encoding=latin-1,tabsize=4,stripnl=False']),
     ('enscript', ['enscript', '-q', '-Ecpp', '-whtml', '--color', '-p', '-']),
 ]
+PROGRAMS = ('xhtml10', 'xhtml11', 'html401', 'html32', 'html5')
+# Instructions a byte that the four Shift_JIS programs stay within (2 %), and
+# how much more than morvel-xhtml10 the html5 page may cost.
+BASELINE_IPB = 27.1
+HTML5_RATIO = 1.4
 # How much faster than each peer morvel must be on the small corpus.
 PEER_GOALS = {'source-highlight': 150, 'highlight': 150, 'pygmentize': 150, 'enscript': 50}
 
@@ -41,8 +46,8 @@ def sh(*args, **kwargs):
 def build():
     sh('cmake', '-S', ROOT, '-B', BUILD, '-DCMAKE_BUILD_TYPE=Release', '-DBUILD_TESTING=OFF',
        stdout=subprocess.DEVNULL)
-    sh('cmake', '--build', BUILD, '-j', str(os.cpu_count() or 2), '--target', 'morvel-xhtml10',
-       stdout=subprocess.DEVNULL)
+    sh('cmake', '--build', BUILD, '-j', str(os.cpu_count() or 2), '--target',
+       *('morvel-' + name for name in PROGRAMS), stdout=subprocess.DEVNULL)
     copy = os.path.join(BUILD, 'byte_copy')
     sh(os.environ.get('CXX', 'c++'), '-O2', '-o', copy, os.path.join(HERE, 'byte_copy.cpp'))
     return os.path.join(BUILD, 'morvel-xhtml10'), copy
@@ -146,12 +151,32 @@ def one_run_per_file(argv, list_path, jobs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--output', help='also write the table to this file')
+    parser.add_argument('--instructions', action='store_true',
+                        help='only count instructions per byte for each program')
     options = parser.parse_args()
     os.makedirs(OUT, exist_ok=True)
     morvel, copy = build()
-    small, large = corpus(2 * MIB), corpus(64 * MIB)
+    small = corpus(2 * MIB)
     empty = os.path.join(OUT, 'empty.cpp')
     open(empty, 'wb').close()
+    by_program = {name: per_byte(os.path.join(BUILD, 'morvel-' + name), small, empty)
+                  for name in PROGRAMS}
+    program_lines = ['Instructions per input byte by program (callgrind, 2 MiB): the four '
+                     'within 2 %% of %.1f, morvel-html5 at most %.1f × morvel-xhtml10.' % (
+                         BASELINE_IPB, HTML5_RATIO), '',
+                     '| program | instructions per byte | goal | met |', '|---|---|---|---|']
+    for name, ipb in by_program.items():
+        if name == 'html5':
+            ratio = ipb / by_program['xhtml10']
+            goal, met = '≤ %.1f × xhtml10 (%.2f ×)' % (HTML5_RATIO, ratio), ratio <= HTML5_RATIO
+        else:
+            goal, met = '≤ %.1f' % (BASELINE_IPB * 1.02), ipb <= BASELINE_IPB * 1.02
+        program_lines.append('| morvel-%s | %.2f | %s | %s |' % (name, ipb, goal,
+                                                               'yes' if met else '**no**'))
+    if options.instructions:
+        print('\n'.join(program_lines))
+        return
+    large = corpus(64 * MIB)
 
     base = [('morvel-xhtml10', [morvel]), ('cat', ['cat']), ('byte copy', [copy])]
     peers = [(n, argv) for n, argv in PEERS if shutil.which(argv[0])]
@@ -213,6 +238,7 @@ def main():
         median, mean, deviation = times
         return '%.1f ms (mean %.1f ± %.1f)' % (median * 1e3, mean * 1e3, deviation * 1e3)
 
+    lines += [''] + program_lines
     lines += ['', 'Wall-clock times from one hyperfine run each: median, then mean ± σ.', '',
               '| command | 2 MiB | 64 MiB |', '|---|---|---|']
     for name, _ in base + peers:

@@ -4,9 +4,10 @@
 /* 名前がないか空なら "world" & <誰か> に挨拶する */
 int main(int argc, char *argv[])
 {
-	const char *name = argc > 1 ? argv[1] : "";
-	if (*name == '\0') {
-		name = "world";	// 空の名前
+	constexpr auto fallback = R"(world)";
+	const char *name = argc > 1 ? argv[1] : nullptr;
+	if (name == nullptr || *name == '\0') {
+		name = fallback;	// 空の名前
 	}
 	std::cout << "こんにちは、" << name << "!\n";
 	return 0;

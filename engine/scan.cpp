@@ -77,8 +77,8 @@ struct measured_tag {
 
 measured_tag measure(const char *text) { return {text, std::strlen(text)}; }
 
-// Everything one page's scan knows, all of it local to one call of scan_source.
-struct scanner {
+// What one page's scan is told by its profile, made once and never changed.
+struct scan_rules {
     unsigned char byte_class[class_count];
     unsigned short code_step[class_count * 2];
     unsigned char hold_from[256]; // how much of a word that starts with the byte is held back
@@ -87,12 +87,19 @@ struct scanner {
     const keyword_set *keywords;
     bool raw_strings;
     bool line_anchors;
+};
+
+// Where one page's scan is; both records are local to one call of scan_source.
+struct scanner {
     std::FILE *in;
     std::FILE *out;
     stream_errors errors;
     int previous_char;
     int next_byte; // the byte in hand for the next state, or NO_BYTE
     unsigned long long line;
+    char anchor[64]; // the line's anchor: "<a id="LN" href="#LN"></a>"
+    std::size_t anchor_length;
+    std::size_t digit_count; // of N
 };
 
 bool is_word_byte(int b) {
@@ -113,7 +120,7 @@ std::size_t raw_prefix_hold(int b) {
     }
 }
 
-void make_tables(const markup_profile &profile, scanner &s) {
+void make_tables(const markup_profile &profile, scan_rules &s) {
     for (int b = 0; b < 256; ++b) {
         std::size_t hold = profile.keywords->longest_from[b];
         if (profile.raw_strings && raw_prefix_hold(b) > hold)
@@ -165,8 +172,23 @@ void make_tables(const markup_profile &profile, scanner &s) {
     }
 }
 
-inline unsigned char class_of(const scanner &s, int c) {
-    return s.byte_class[static_cast<unsigned>(c + 1)];
+scan_rules make_rules(const markup_profile &profile) {
+    scan_rules r;
+    make_tables(profile, r);
+    r.keyword_open = measure(profile.keyword_open);
+    r.keyword_close = measure(profile.keyword_close);
+    r.comment_open = measure(profile.comment_open);
+    r.comment_close = measure(profile.comment_close);
+    r.string_open = measure(profile.string_open);
+    r.string_close = measure(profile.string_close);
+    r.keywords = profile.keywords;
+    r.raw_strings = profile.raw_strings;
+    r.line_anchors = profile.line_anchors;
+    return r;
+}
+
+inline unsigned char class_of(const scan_rules &r, int c) {
+    return r.byte_class[static_cast<unsigned>(c + 1)];
 }
 
 // Written unchanged in comments and strings.
@@ -195,37 +217,59 @@ void note_end_of_input(scanner &s) {
         s.errors.read_error = failure_reason();
 }
 
-bool put_anchor(unsigned long long line, std::FILE *out) {
+constexpr char anchor_start[] = "<a id=\"L";
+constexpr char anchor_middle[] = "\" href=\"#L";
+constexpr char anchor_end[] = "\"></a>";
+constexpr std::size_t anchor_start_length = sizeof anchor_start - 1;
+constexpr std::size_t anchor_middle_length = sizeof anchor_middle - 1;
+
+// Writes out line s.line's anchor whole, for the first line and where the
+// number grows a digit; in between, counting the lines changes its digits in place.
+void make_anchor(scanner &s) {
     char digits[20];
     std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + line % 10);
-        line /= 10;
-    } while (line != 0);
-    char anchor[64];
+    for (unsigned long long n = s.line; n != 0 || count == 0; n /= 10)
+        digits[count++] = static_cast<char>('0' + n % 10);
     std::size_t length = 0;
     const auto put = [&](const char *text) {
         while (*text != '\0')
-            anchor[length++] = *text++;
+            s.anchor[length++] = *text++;
     };
     const auto put_number = [&] {
         for (std::size_t i = count; i > 0; --i)
-            anchor[length++] = digits[i - 1];
+            s.anchor[length++] = digits[i - 1];
     };
-    put("<a id=\"L");
+    put(anchor_start);
     put_number();
-    put("\" href=\"#L");
+    put(anchor_middle);
     put_number();
-    put("\"></a>");
-    return put_run(anchor, length, out);
+    put(anchor_end);
+    s.anchor_length = length;
+    s.digit_count = count;
+}
+
+bool put_next_anchor(scanner &s) {
+    ++s.line;
+    char *first = s.anchor + anchor_start_length;
+    char *second = first + s.digit_count + anchor_middle_length;
+    std::size_t i = s.digit_count;
+    while (i > 0 && first[i - 1] == '9') {
+        first[i - 1] = second[i - 1] = '0';
+        --i;
+    }
+    if (i > 0)
+        second[i - 1] = ++first[i - 1];
+    else
+        make_anchor(s);
+    return put_run(s.anchor, s.anchor_length, s.out);
 }
 
 // After a line feed has been written: the next byte, and before it the next
 // line's anchor where lines are numbered and more input follows. Gives EOF
 // or WRITE_FAILED too.
-int next_line(scanner &s) {
+int next_line(const scan_rules &r, scanner &s) {
     const int c = read_byte(s.in);
-    if (c != EOF && s.line_anchors && !put_anchor(++s.line, s.out))
+    if (c != EOF && r.line_anchors && !put_next_anchor(s))
         return WRITE_FAILED;
     return c;
 }
@@ -234,9 +278,9 @@ int next_line(scanner &s) {
 // stdio costs more than the bytes. Tags too long for the buffer go apart.
 constexpr std::size_t tag_room = 64;
 
-bool put_keyword(const scanner &s, const char *word, std::size_t length) {
-    const measured_tag &open = s.keyword_open;
-    const measured_tag &close = s.keyword_close;
+bool put_keyword(const scan_rules &r, const scanner &s, const char *word, std::size_t length) {
+    const measured_tag &open = r.keyword_open;
+    const measured_tag &close = r.keyword_close;
     if (open.length > tag_room || close.length > tag_room)
         return put_tag(open, s.out) && put_run(word, length, s.out) && put_tag(close, s.out);
     char marked[tag_room + longest_keyword + tag_room];
@@ -262,40 +306,44 @@ bool is_raw_prefix(const char *word, std::size_t length) {
 // Writes the word that starts with c, marked when it is a keyword, and gives
 // back the byte that ended it, not yet handled, or WRITE_FAILED. The word is
 // held back only while it may still be a keyword or a raw string's prefix.
-int put_word(scanner &s, int c) {
+int put_word(const scan_rules &r, scanner &s, int c) {
+    std::FILE *const in = s.in;
+    std::FILE *const out = s.out;
     char word_buffer[longest_keyword];
     std::size_t word_length = 0;
-    const std::size_t limit = s.hold_from[c];
+    const std::size_t limit = r.hold_from[c];
     while (word_length < limit) {
         word_buffer[word_length++] = static_cast<char>(c);
-        c = read_byte(s.in);
-        if (!is_word_class(class_of(s, c))) {
+        c = read_byte(in);
+        if (!is_word_class(class_of(r, c))) {
             if (c == EOF)
                 note_end_of_input(s);
             s.previous_char = static_cast<unsigned char>(word_buffer[word_length - 1]);
-            if (c == '"' && s.raw_strings && is_raw_prefix(word_buffer, word_length))
+            if (c == '"' && r.raw_strings && is_raw_prefix(word_buffer, word_length))
                 s.previous_char = RAW_PREFIX;
-            const bool written = is_keyword(*s.keywords, word_buffer, word_length)
-                                     ? put_keyword(s, word_buffer, word_length)
-                                     : put_run(word_buffer, word_length, s.out);
+            const bool written = is_keyword(*r.keywords, word_buffer, word_length)
+                                     ? put_keyword(r, s, word_buffer, word_length)
+                                     : put_run(word_buffer, word_length, out);
             return written ? c : WRITE_FAILED;
         }
     }
     // Nothing held back starts like it, or it is longer than what does.
-    if (word_length != 0 && !put_run(word_buffer, word_length, s.out))
+    if (word_length != 0 && !put_run(word_buffer, word_length, out))
         return WRITE_FAILED;
+    int last = c;
     do {
-        if (write_byte(c, s.out) == EOF)
+        if (write_byte(c, out) == EOF)
             return WRITE_FAILED;
-        s.previous_char = c;
-        c = read_byte(s.in);
-    } while (is_word_class(class_of(s, c)));
+        last = c;
+        c = read_byte(in);
+    } while (is_word_class(class_of(r, c)));
+    s.previous_char = last;
     return c;
 }
 
 // Writes the rest of a line comment, whose "//" and comment_open are out.
 // Gives the line feed that ended it, EOF, or WRITE_FAILED.
-int put_line_comment(scanner &s) {
+int put_line_comment(const scan_rules &r, scanner &s) {
     int c;
     while ((c = read_byte(s.in)) != '\n' && c != EOF)
         if (!put_escaped(c, s.out))
@@ -303,15 +351,15 @@ int put_line_comment(scanner &s) {
     if (c == EOF)
         note_end_of_input(s);
     // The line feed stands after the closing tag, also when the input ended.
-    if (!put_tag(s.comment_close, s.out) || write_byte('\n', s.out) == EOF)
+    if (!put_tag(r.comment_close, s.out) || write_byte('\n', s.out) == EOF)
         return WRITE_FAILED;
     return c;
 }
 
-int scan_code(scanner &s, int c) {
+int scan_code(const scan_rules &r, scanner &s, int c) {
     std::FILE *const in = s.in;
     std::FILE *const out = s.out;
-    const unsigned short *const code_step = s.code_step;
+    const unsigned short *const code_step = r.code_step;
     int &previous_char = s.previous_char;
     std::size_t row = OUTSIDE_WORD;
     for (;;) {
@@ -328,7 +376,7 @@ int scan_code(scanner &s, int c) {
         row = OUTSIDE_WORD;
         switch (step) {
         case STEP_HELD_WORD:
-            c = put_word(s, c);
+            c = put_word(r, s, c);
             if (c == WRITE_FAILED)
                 return SCAN_FAILED;
             continue;
@@ -346,7 +394,7 @@ int scan_code(scanner &s, int c) {
             if (write_byte('\n', out) == EOF)
                 return SCAN_FAILED;
             previous_char = '\n';
-            c = next_line(s);
+            c = next_line(r, s);
             if (c == WRITE_FAILED)
                 return SCAN_FAILED;
             continue;
@@ -359,7 +407,7 @@ int scan_code(scanner &s, int c) {
                 previous_char = '"';
                 break;
             }
-            if (!put_tag(s.string_open, out) || !put_text("&quot;", out))
+            if (!put_tag(r.string_open, out) || !put_text("&quot;", out))
                 return SCAN_FAILED;
             const bool may_be_raw = previous_char == RAW_PREFIX;
             previous_char = '"';
@@ -368,22 +416,22 @@ int scan_code(scanner &s, int c) {
         case STEP_SLASH: {
             const int next = read_byte(in);
             if (next == '*') {
-                if (!put_tag(s.comment_open, out) || !put_text("/*", out))
+                if (!put_tag(r.comment_open, out) || !put_text("/*", out))
                     return SCAN_FAILED;
                 // The asterisk of "/*" is not the one of a "*/": "/*/" is no comment yet.
                 previous_char = 0;
                 return SCAN_COMMENT;
             }
             if (next == '/') {
-                if (!put_text("//", out) || !put_tag(s.comment_open, out))
+                if (!put_text("//", out) || !put_tag(r.comment_open, out))
                     return SCAN_FAILED;
-                const int end = put_line_comment(s);
+                const int end = put_line_comment(r, s);
                 if (end == WRITE_FAILED)
                     return SCAN_FAILED;
                 if (end == EOF)
                     return SCAN_END;
                 previous_char = '\n';
-                c = next_line(s);
+                c = next_line(r, s);
                 if (c == WRITE_FAILED)
                     return SCAN_FAILED;
                 continue;
@@ -407,98 +455,111 @@ int scan_code(scanner &s, int c) {
     }
 }
 
-int scan_comment(scanner &s, int c) {
+// The streams and previous_char stay in locals here: a write through the
+// stream's buffer could change anything that s holds, as far as the compiler
+// knows, so fields of s would be read again for every byte.
+int scan_comment(const scan_rules &r, scanner &s, int c) {
+    std::FILE *const in = s.in;
+    std::FILE *const out = s.out;
+    int previous_char = s.previous_char;
+    int next_state = SCAN_FAILED;
     for (;;) {
-        const unsigned char kind = class_of(s, c);
+        const unsigned char kind = class_of(r, c);
         if (is_plain_text(kind)) {
-            if (write_byte(c, s.out) == EOF)
-                return SCAN_FAILED;
-            s.previous_char = c;
-            c = read_byte(s.in);
+            if (write_byte(c, out) == EOF)
+                break;
+            previous_char = c;
+            c = read_byte(in);
             continue;
         }
-        switch (kind) {
-        case BYTE_END:
+        if (kind == BYTE_END) {
             note_end_of_input(s);
-            return SCAN_END;
-        case BYTE_SLASH:
-            if (write_byte('/', s.out) == EOF)
-                return SCAN_FAILED;
-            if (s.previous_char == '*') {
-                if (!put_tag(s.comment_close, s.out))
-                    return SCAN_FAILED;
-                s.previous_char = '/';
-                return SCAN_CODE;
-            }
-            s.previous_char = '/';
-            break;
-        case BYTE_BACKSLASH:
-            if (write_byte('\\', s.out) == EOF)
-                return SCAN_FAILED;
-            s.previous_char = after_backslash(s.previous_char);
-            break;
-        case BYTE_NEWLINE:
-            if (write_byte('\n', s.out) == EOF)
-                return SCAN_FAILED;
-            s.previous_char = '\n';
-            c = next_line(s);
-            if (c == WRITE_FAILED)
-                return SCAN_FAILED;
-            continue;
-        default:
-            if (!put_escaped(c, s.out))
-                return SCAN_FAILED;
-            s.previous_char = c;
+            next_state = SCAN_END;
             break;
         }
-        c = read_byte(s.in);
+        if (kind == BYTE_SLASH) {
+            if (write_byte('/', out) == EOF)
+                break;
+            if (previous_char == '*') {
+                if (put_tag(r.comment_close, out))
+                    next_state = SCAN_CODE;
+                previous_char = '/';
+                break;
+            }
+            previous_char = '/';
+        } else if (kind == BYTE_BACKSLASH) {
+            if (write_byte('\\', out) == EOF)
+                break;
+            previous_char = after_backslash(previous_char);
+        } else if (kind == BYTE_NEWLINE) {
+            if (write_byte('\n', out) == EOF)
+                break;
+            previous_char = '\n';
+            c = next_line(r, s);
+            if (c == WRITE_FAILED)
+                break;
+            continue;
+        } else {
+            if (!put_escaped(c, out))
+                break;
+            previous_char = c;
+        }
+        c = read_byte(in);
     }
+    s.previous_char = previous_char;
+    return next_state;
 }
 
-int scan_string(scanner &s, int c) {
+int scan_string(const scan_rules &r, scanner &s, int c) {
+    std::FILE *const in = s.in;
+    std::FILE *const out = s.out;
+    int previous_char = s.previous_char;
+    int next_state = SCAN_FAILED;
     for (;;) {
-        const unsigned char kind = class_of(s, c);
+        const unsigned char kind = class_of(r, c);
         if (is_plain_text(kind)) {
-            if (write_byte(c, s.out) == EOF)
-                return SCAN_FAILED;
-            s.previous_char = c;
-            c = read_byte(s.in);
+            if (write_byte(c, out) == EOF)
+                break;
+            previous_char = c;
+            c = read_byte(in);
             continue;
         }
-        switch (kind) {
-        case BYTE_END:
+        if (kind == BYTE_END) {
             note_end_of_input(s);
-            return SCAN_END;
-        case BYTE_QUOTE: {
-            if (!put_text("&quot;", s.out))
-                return SCAN_FAILED;
-            const bool closes = s.previous_char != '\\';
-            s.previous_char = '"';
-            if (closes)
-                return put_tag(s.string_close, s.out) ? SCAN_CODE : SCAN_FAILED;
+            next_state = SCAN_END;
             break;
         }
-        case BYTE_BACKSLASH:
-            if (write_byte('\\', s.out) == EOF)
-                return SCAN_FAILED;
-            s.previous_char = after_backslash(s.previous_char);
-            break;
-        case BYTE_NEWLINE:
-            if (write_byte('\n', s.out) == EOF)
-                return SCAN_FAILED;
-            s.previous_char = '\n';
-            c = next_line(s);
+        if (kind == BYTE_QUOTE) {
+            if (!put_text("&quot;", out))
+                break;
+            const bool closes = previous_char != '\\';
+            previous_char = '"';
+            if (closes) {
+                if (put_tag(r.string_close, out))
+                    next_state = SCAN_CODE;
+                break;
+            }
+        } else if (kind == BYTE_BACKSLASH) {
+            if (write_byte('\\', out) == EOF)
+                break;
+            previous_char = after_backslash(previous_char);
+        } else if (kind == BYTE_NEWLINE) {
+            if (write_byte('\n', out) == EOF)
+                break;
+            previous_char = '\n';
+            c = next_line(r, s);
             if (c == WRITE_FAILED)
-                return SCAN_FAILED;
+                break;
             continue;
-        default:
-            if (!put_escaped(c, s.out))
-                return SCAN_FAILED;
-            s.previous_char = c;
-            break;
+        } else {
+            if (!put_escaped(c, out))
+                break;
+            previous_char = c;
         }
-        c = read_byte(s.in);
+        c = read_byte(in);
     }
+    s.previous_char = previous_char;
+    return next_state;
 }
 
 bool is_delimiter_byte(int c) {
@@ -515,7 +576,7 @@ bool put_escaped_run(const char *bytes, std::size_t length, std::FILE *out) {
 // After R" (or LR", uR", UR", u8R"), whose quote is out: a delimiter and "("
 // make a raw string, which ends at the first ")", delimiter, quote; anything
 // else makes an ordinary string, and the bytes looked at are its first.
-int scan_raw_string(scanner &s, int c) {
+int scan_raw_string(const scan_rules &r, scanner &s, int c) {
     char closing[longest_delimiter + 2] = {')'};
     std::size_t delimiter_length = 0;
     while (c != '(') {
@@ -543,11 +604,11 @@ int scan_raw_string(scanner &s, int c) {
             note_end_of_input(s);
             return SCAN_END;
         }
-        if (c == '\n' && s.line_anchors) {
+        if (c == '\n' && r.line_anchors) {
             if (write_byte('\n', s.out) == EOF)
                 return SCAN_FAILED;
             matched = 0;
-            c = next_line(s);
+            c = next_line(r, s);
             if (c == WRITE_FAILED)
                 return SCAN_FAILED;
             continue;
@@ -557,7 +618,7 @@ int scan_raw_string(scanner &s, int c) {
         if (c == closing[matched]) {
             if (++matched == closing_length) {
                 s.previous_char = '"';
-                return put_tag(s.string_close, s.out) ? SCAN_CODE : SCAN_FAILED;
+                return put_tag(r.string_close, s.out) ? SCAN_CODE : SCAN_FAILED;
             }
         } else {
             // Only the first byte of the closing is a ")".
@@ -570,17 +631,8 @@ int scan_raw_string(scanner &s, int c) {
 } // namespace
 
 stream_errors scan_source(const markup_profile &profile, std::FILE *in, std::FILE *out) {
+    const scan_rules r = make_rules(profile);
     scanner s;
-    make_tables(profile, s);
-    s.keyword_open = measure(profile.keyword_open);
-    s.keyword_close = measure(profile.keyword_close);
-    s.comment_open = measure(profile.comment_open);
-    s.comment_close = measure(profile.comment_close);
-    s.string_open = measure(profile.string_open);
-    s.string_close = measure(profile.string_close);
-    s.keywords = profile.keywords;
-    s.raw_strings = profile.raw_strings;
-    s.line_anchors = profile.line_anchors;
     s.in = in;
     s.out = out;
     s.errors = {0, 0};
@@ -588,7 +640,8 @@ stream_errors scan_source(const markup_profile &profile, std::FILE *in, std::FIL
     s.line = 1;
 
     s.next_byte = read_byte(in);
-    if (s.next_byte != EOF && s.line_anchors && !put_anchor(s.line, out)) {
+    make_anchor(s);
+    if (s.next_byte != EOF && r.line_anchors && !put_run(s.anchor, s.anchor_length, out)) {
         s.errors.write_error = failure_reason();
         return s.errors;
     }
@@ -599,16 +652,16 @@ stream_errors scan_source(const markup_profile &profile, std::FILE *in, std::FIL
         int next_state;
         switch (scan_state) {
         case SCAN_CODE:
-            next_state = scan_code(s, c);
+            next_state = scan_code(r, s, c);
             break;
         case SCAN_COMMENT:
-            next_state = scan_comment(s, c);
+            next_state = scan_comment(r, s, c);
             break;
         case SCAN_STRING:
-            next_state = scan_string(s, c);
+            next_state = scan_string(r, s, c);
             break;
         default:
-            next_state = scan_raw_string(s, c);
+            next_state = scan_raw_string(r, s, c);
             break;
         }
         if (next_state == SCAN_FAILED) {
@@ -623,9 +676,9 @@ stream_errors scan_source(const markup_profile &profile, std::FILE *in, std::FIL
     // Without their closing tags the page would not be well-formed.
     const measured_tag *closing = nullptr;
     if (scan_state == SCAN_COMMENT)
-        closing = &s.comment_close;
+        closing = &r.comment_close;
     else if (scan_state == SCAN_STRING || scan_state == SCAN_RAW_STRING)
-        closing = &s.string_close;
+        closing = &r.string_close;
     if (closing != nullptr && !put_tag(*closing, out))
         s.errors.write_error = failure_reason();
     return s.errors;

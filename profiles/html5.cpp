@@ -18,7 +18,7 @@ const markup_profile html5_profile = {
 <title>Source</title>
 <meta name="generator" content="morvel">
 <style>
-pre{color:#1f2328;background:#fff;position:relative;z-index:0;counter-reset:n;padding-left:4.5em}
+pre{color:#1f2328;background:#fff;line-height:1.4;position:relative;z-index:0;counter-reset:n;padding-left:4.5em}
 .keyword{color:#0033b3}
 .comment{color:#4d5761;font-style:normal}
 .string{color:#0a3069}

@@ -33,16 +33,143 @@ const KEYWORDS = new Set(('asm auto bool break case catch char class const const
   'reinterpret_cast return short signed sizeof static static_cast struct switch template this ' +
   'throw true try typedef typeid typename union unsigned using virtual void volatile wchar_t ' +
   'while').split(' '));
+const LATER_KEYWORDS = ('alignas alignof char16_t char32_t constexpr decltype noexcept nullptr ' +
+  'static_assert thread_local char8_t concept consteval constinit co_await co_return co_yield ' +
+  'requires and and_eq bitand bitor compl not not_eq or or_eq xor xor_eq override final restrict ' +
+  '_Alignas _Alignof _Atomic _BitInt _Bool _Complex _Decimal128 _Decimal32 _Decimal64 _Generic ' +
+  '_Imaginary _Noreturn _Static_assert _Thread_local typeof typeof_unqual').split(' ');
+const MODERN_KEYWORDS = new Set([...KEYWORDS, ...LATER_KEYWORDS]);
 
 const SHIFT_JIS = { charset: 'Shift_JIS', decoder: 'shift_jis', fixtures: ['fixture.cpp', 'open_comment.cpp'] };
 const UTF_8 = { charset: 'UTF-8', decoder: 'utf-8', fixtures: ['fixture.utf8.cpp', 'open_comment.utf8.cpp'] };
+// The colours of the text, the keywords and the comments.
+const CLASSIC = { text: 'rgb(0, 0, 0)', keywordColour: 'rgb(0, 0, 0)', commentColour: 'rgb(0, 0, 119)', keywords: KEYWORDS };
+const MODERN = { text: 'rgb(31, 35, 40)', keywordColour: 'rgb(0, 51, 179)', commentColour: 'rgb(77, 87, 97)', keywords: MODERN_KEYWORDS };
 const PROGRAMS = [
-  { name: 'xhtml10', keyword: 'strong.keyword', comment: 'em.comment', xml: true, styled: true, ...SHIFT_JIS },
-  { name: 'xhtml11', keyword: 'strong.keyword', comment: 'em.comment', xml: true, styled: true, ...SHIFT_JIS },
-  { name: 'html401', keyword: 'strong.keyword', comment: 'em.comment', xml: false, styled: true, ...SHIFT_JIS },
-  { name: 'html32', keyword: 'b', comment: 'font', xml: false, styled: false, ...SHIFT_JIS },
-  { name: 'html5', keyword: 'strong.keyword', comment: 'em.comment', xml: false, styled: true, ...UTF_8 },
+  { name: 'xhtml10', keyword: 'strong.keyword', comment: 'em.comment', xml: true, styled: true, ...SHIFT_JIS, ...CLASSIC },
+  { name: 'xhtml11', keyword: 'strong.keyword', comment: 'em.comment', xml: true, styled: true, ...SHIFT_JIS, ...CLASSIC },
+  { name: 'html401', keyword: 'strong.keyword', comment: 'em.comment', xml: false, styled: true, ...SHIFT_JIS, ...CLASSIC },
+  { name: 'html32', keyword: 'b', comment: 'font', xml: false, styled: false, ...SHIFT_JIS, ...CLASSIC },
+  { name: 'html5', keyword: 'strong.keyword', comment: 'em.comment', xml: false, styled: true, ...UTF_8, ...MODERN },
 ];
+
+// WCAG's contrast ratio of two computed colours, 'rgb(r, g, b)'.
+function contrast(a, b) {
+  const luminance = (color) => {
+    const [r, g, b] = color.match(/[\d.]+/g).slice(0, 3).map((v) => {
+      const c = Number(v) / 255;
+      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+// morvel-html5's numbered lines, in both colour schemes: a number left of
+// each line in a gutter the code does not overlap, a copy with no numbers,
+// numbers that link to their lines, the line of the address marked and
+// scrolled to, and every colour at 4.5:1 or more on its background.
+async function checkNumberedLines(browser, work) {
+  const lines = [];
+  for (let i = 1; i <= 120; i += 1) {
+    lines.push(i % 10 === 3 ? `int f${i}(void); // "c" <${i}>` : `\tx = "s${i}" + R"(a"b)";`);
+  }
+  const source = Buffer.from(`${lines.join('\n')}\n`);
+  const html = execFileSync(join(binDir, 'morvel-html5'), { input: source });
+  const file = join(work, 'numbered.html');
+  writeFileSync(file, html);
+  // The source as it was typed, tabs as four spaces.
+  const want = source.toString().replaceAll('\t', '    ');
+  for (const colorScheme of ['light', 'dark']) {
+    const label = `morvel-html5 numbered lines, ${colorScheme}`;
+    const context = await browser.newContext({ colorScheme, viewport: { width: 900, height: 600 } });
+    const page = await context.newPage();
+    await page.goto(`${pathToFileURL(file).href}#L103`);
+    const seen = await page.evaluate(() => {
+      const pre = document.querySelector('pre.code');
+      const anchors = [...pre.querySelectorAll('a')];
+      const box = (r) => ({ left: r.left, right: r.right, top: r.top, bottom: r.bottom });
+      // Where each line's first character stands.
+      const lineStarts = anchors.map((a) => {
+        const range = document.createRange();
+        let node = a.nextSibling;
+        while (node && node.nodeType !== Node.TEXT_NODE) node = node.firstChild || node.nextSibling;
+        range.setStart(node, 0);
+        range.setEnd(node, 1);
+        return box(range.getBoundingClientRect());
+      });
+      const number = (a) => {
+        const r = a.getBoundingClientRect();
+        const before = getComputedStyle(a, '::before');
+        return { ...box(r), width: parseFloat(before.width), content: before.content };
+      };
+      const selection = getSelection();
+      selection.selectAllChildren(pre);
+      const copied = selection.toString();
+      selection.removeAllRanges();
+      const target = document.querySelector(':target');
+      const colour = (selector) => getComputedStyle(pre.querySelector(selector)).color;
+      return {
+        count: anchors.length,
+        ids: anchors.every((a, i) => a.id === `L${i + 1}` && a.getAttribute('href') === `#L${i + 1}`),
+        numbers: anchors.map(number),
+        lineStarts,
+        copied,
+        target: target ? { id: target.id, ...box(target.getBoundingClientRect()),
+          background: getComputedStyle(target).backgroundColor } : null,
+        preBox: box(pre.getBoundingClientRect()),
+        viewport: innerHeight,
+        colours: { text: getComputedStyle(pre).color, keyword: colour('strong.keyword'),
+          comment: colour('em.comment'), string: colour('span.string'),
+          number: getComputedStyle(anchors[0]).color,
+          targetNumber: target ? getComputedStyle(target).color : null },
+        background: getComputedStyle(pre).backgroundColor,
+        bodyBackground: getComputedStyle(document.body).backgroundColor,
+      };
+    });
+    check(`${label}: one anchor a line, numbered from 1`, seen.count === 120 && seen.ids,
+      `${seen.count}`);
+    check(`${label}: numbers drawn by CSS`, seen.numbers.every((n) => n.content === 'counter(n)' &&
+      n.width > 0));
+    const gutter = seen.numbers.every((n, i) => Math.abs(n.top - seen.lineStarts[i].top) < 2 &&
+      n.left + n.width <= seen.lineStarts[i].left);
+    check(`${label}: each number on its line, left of the code`, gutter,
+      JSON.stringify([seen.numbers[0], seen.lineStarts[0]]));
+    check(`${label}: a copy holds the code alone`, seen.copied === want,
+      `${seen.copied.length} of ${want.length} characters: ${JSON.stringify(seen.copied.slice(-40))}`);
+    check(`${label}: #L103 is marked across the line and scrolled to`, seen.target &&
+      seen.target.id === 'L103' && seen.target.top >= 0 && seen.target.bottom <= seen.viewport &&
+      seen.target.right - seen.target.left >= seen.preBox.right - seen.preBox.left - 1 &&
+      seen.target.background !== 'rgba(0, 0, 0, 0)' && seen.target.background !== seen.background,
+      JSON.stringify(seen.target));
+    check(`${label}: page and block share their background`, seen.bodyBackground === seen.background ||
+      (colorScheme === 'light' && seen.bodyBackground === 'rgba(0, 0, 0, 0)'), seen.bodyBackground);
+    for (const [what, colour] of Object.entries(seen.colours)) {
+      if (what === 'targetNumber') continue;
+      const ratio = contrast(colour, seen.background);
+      check(`${label}: ${what} ${colour} on ${seen.background}, ${ratio.toFixed(2)}:1`, ratio >= 4.5);
+      if (what !== 'number') {
+        const onTarget = contrast(colour, seen.target.background);
+        check(`${label}: ${what} on the marked line, ${onTarget.toFixed(2)}:1`, onTarget >= 4.5);
+      }
+    }
+    check(`${label}: marked line's number`, contrast(seen.colours.targetNumber,
+      seen.target.background) >= 4.5, seen.colours.targetNumber);
+
+    // A click on a number links to its line.
+    const n = await page.evaluate(() => {
+      scrollTo(0, 0);
+      const a = document.getElementById('L5').getBoundingClientRect();
+      return { left: a.left, top: a.top, bottom: a.bottom,
+        width: parseFloat(getComputedStyle(document.getElementById('L5'), '::before').width) };
+    });
+    await page.mouse.click(n.left + n.width / 2, (n.top + n.bottom) / 2);
+    const hash = await page.evaluate(() => location.hash);
+    check(`${label}: a click on a number goes to its line`, hash === '#L5', hash);
+    await context.close();
+  }
+}
 
 let passed = 0;
 let failed = 0;
@@ -103,7 +230,7 @@ try {
         const want = suffix === '.xhtml' ? `\n${text}` : text;
         check(`${label}: text of the block`, seen.text === want,
           JSON.stringify(seen.text).slice(0, 200));
-        check(`${label}: block black`, seen.pre && seen.pre.color === 'rgb(0, 0, 0)',
+        check(`${label}: block's text colour`, seen.pre && seen.pre.color === program.text,
           JSON.stringify(seen.pre));
         const white = (c) => c === 'rgb(255, 255, 255)';
         const clear = (c) => c === 'rgba(0, 0, 0, 0)';
@@ -116,15 +243,16 @@ try {
         }
         check(`${label}: keywords found`, seen.keywords.length > 0);
         for (const k of seen.keywords) {
-          check(`${label}: keyword ${k.text}`, KEYWORDS.has(k.text) && Number(k.weight) >= 700 &&
-            k.color === 'rgb(0, 0, 0)' && k.fontStyle === 'normal', JSON.stringify(k));
+          check(`${label}: keyword ${k.text}`, program.keywords.has(k.text) &&
+            Number(k.weight) >= 700 && k.color === program.keywordColour && k.fontStyle === 'normal',
+            JSON.stringify(k));
         }
         check(`${label}: comments found`, seen.comments.length > 0);
         for (const c of seen.comments) {
-          check(`${label}: comment ${c.text.slice(0, 20)}`, c.color === 'rgb(0, 0, 119)' &&
+          check(`${label}: comment ${c.text.slice(0, 20)}`, c.color === program.commentColour &&
             c.fontStyle === 'normal' && Number(c.weight) < 700, JSON.stringify(c));
         }
-        if (fixture === 'open_comment.cpp') {
+        if (fixture.startsWith('open_comment')) {
           const last = seen.comments[seen.comments.length - 1];
           check(`${label}: open comment runs to the end`, last &&
             text.endsWith(`${last.text}\n`) && last.text.startsWith('/*'));
@@ -132,6 +260,7 @@ try {
       }
     }
   }
+  await checkNumberedLines(browser, work);
 } finally {
   await browser.close();
   rmSync(work, { recursive: true, force: true });

@@ -1,4 +1,4 @@
-// Renders docs/sample.cpp (docs/sample.utf8.cpp for html5) through each program to docs/morvel-NAME.png with
+// Renders docs/sample.cpp (docs/sample.utf8.cpp for html5, line 9 marked) through each program to docs/morvel-NAME.png with
 // headless Chromium, for the README. Usage: node render_pictures.mjs BIN_DIR
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -24,7 +24,8 @@ try {
     const file = join(work, `${name}.html`);
     const input = name === 'html5' ? sources.utf8 : sources.sjis;
     writeFileSync(file, execFileSync(join(binDir, `morvel-${name}`), { input }));
-    await page.goto(pathToFileURL(file).href);
+    // The html5 page with a line named in the address, to show it marked.
+    await page.goto(pathToFileURL(file).href + (name === 'html5' ? '#L9' : ''));
     const picture = join(docs, `morvel-${name}.png`);
     await page.screenshot({ path: picture, fullPage: true });
     console.log(picture);
