@@ -132,7 +132,7 @@ constexpr keyword_set make_set(const char *const *first, std::size_t first_count
 constexpr keyword_set cxx98_keywords = make_set(keyword_table, count_of_cxx98, nullptr, 0);
 constexpr keyword_set modern_keywords =
     make_set(keyword_table, count_of_cxx98, later_keyword_table, count_of_later);
-static_assert(cxx98_keywords.longest_from['r'] == longest_keyword);
+static_assert(cxx98_keywords.longest_from[static_cast<unsigned char>('r')] == longest_keyword);
 
 bool is_keyword(const keyword_set &keywords, const char *word, std::size_t length) {
     if (length == 0 || length > longest_keyword)

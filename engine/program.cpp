@@ -36,6 +36,9 @@ int run_program(const char *program_name, const markup_profile &profile) {
         report(program_name, "standard output", errors.write_error);
         // BSD stdio keeps what a failed write left in the buffer and tries it
         // again at exit; leaving without that keeps the failure the last word.
+        // Standard error may be buffered (redirected, on some platforms), and
+        // _Exit flushes nothing.
+        std::fflush(stderr);
         std::_Exit(1);
     }
     return errors.read_error != 0 ? 1 : 0;

@@ -29,7 +29,8 @@ MODERN = {'html5'}
 BODY_START = b'\n<body>\n<pre class="code">\n'
 BODY_END = b'\n</pre>\n</body>\n\n</html>\n'
 
-EMULATOR = [part for part in os.environ.get('MORVEL_EMULATOR', '').split(';') if part]
+# The emulator's words, joined by the unit separator: it may be a wrapper with arguments.
+EMULATOR = [part for part in os.environ.get('MORVEL_EMULATOR', '').split('\x1f') if part]
 EXE_SUFFIX = os.environ.get('MORVEL_EXE_SUFFIX', '')
 WINDOWS = EXE_SUFFIX == '.exe'
 
@@ -120,7 +121,13 @@ def run(name, data=b'', args=(), **kwargs):
     return done
 
 
+# Wine's runtime gives its own reasons for a few failures.
+WINE_REASONS = {'Is a directory': 'Invalid argument', 'Bad file descriptor': 'Invalid argument'}
+
+
 def message(name, what, reason):
+    if WINDOWS:
+        reason = WINE_REASONS.get(reason, reason)
     return platform_output(('morvel-%s: %s: %s\n' % (name, what, reason)).encode())
 
 

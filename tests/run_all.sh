@@ -2,12 +2,20 @@
 # Every test: where clang and its fuzzer runtime are installed, a bounded run
 # of the fuzzer (MORVEL_FUZZ_SECONDS, 60 by default; 0 leaves it out); then
 # the suite on a normal build with warnings as errors, on a sanitizer build,
-# on builds with the POSIX stdio calls, with -funsigned-char and with libc++,
-# and on the Windows build under Wine where those toolchains are installed.
-# Under CI (CI=true) a skipped test or a missing tool fails the run.
+# on builds with the POSIX stdio calls and no GNU extensions, with
+# -funsigned-char and with libc++, and on the Windows build under Wine where
+# those toolchains are installed. Under CI (CI=true) a skipped test or a
+# missing tool fails the run.
+#
+# Everything it writes stays in build-tests/ of this clone: the build
+# folders, the Wine prefix, the browser's profile, npm's cache and every
+# other file that a tool would put in the home folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+root=$PWD
+out=$root/build-tests
+mkdir -p "$out/home" "$out/npm-cache"
+jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 
 in_ci() { [ "${CI:-}" = true ]; }
 # A step that cannot run here: fine on a user's machine, a failure in CI.
@@ -18,6 +26,17 @@ cannot() {
     exit 1
   fi
 }
+
+# The user's npm settings are read, never written; the cache is ours.
+if [ -f "$HOME/.npmrc" ] && [ -z "${NPM_CONFIG_USERCONFIG:-}" ]; then
+  export NPM_CONFIG_USERCONFIG="$HOME/.npmrc"
+fi
+export npm_config_cache="$out/npm-cache"
+export HOME="$out/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
+export WINEPREFIX="$out/wine" WINEDEBUG=-all
+
+command -v python3 >/dev/null || cannot "python3 is not installed: no test is configured"
 
 # The npm packages of the browser tests and the Nu HTML Checker.
 if command -v npm >/dev/null; then
@@ -31,11 +50,18 @@ fi
 
 # Configures and builds one variant, runs the whole suite in it, and fails
 # when a test fails, when no test ran at all, or in CI when one skipped.
+# Where MORVEL_STDIO is asked for, configure must report that path.
 suite() {
-  local dir=$1
+  local dir=$out/$1
   shift
   echo "== $dir"
-  cmake -S . -B "$dir" -DMORVEL_WERROR=ON "$@"
+  cmake -S . -B "$dir" -DMORVEL_WERROR=ON "$@" | tee "$dir.configure.log"
+  local asked
+  asked=$(printf '%s\n' "$@" | sed -n 's/^-DMORVEL_STDIO=//p')
+  if [ -n "$asked" ] && ! grep -qx -- "-- morvel: stdio calls: $asked" "$dir.configure.log"; then
+    echo "configure did not choose the stdio calls asked for: $asked" >&2
+    exit 1
+  fi
   cmake --build "$dir" -j "$jobs"
   # From inside the build folder: older ctest has no --test-dir.
   (cd "$dir" && ctest --output-on-failure -j "$jobs") 2>&1 | tee "$dir/ctest.log"
@@ -60,55 +86,69 @@ links() {
 seconds=${MORVEL_FUZZ_SECONDS:-60}
 fuzz="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
 if [ "$seconds" -le 0 ]; then
-  echo "fuzzing skipped: MORVEL_FUZZ_SECONDS=0"
+  cannot "fuzzing: MORVEL_FUZZ_SECONDS=0"
 elif ! command -v clang++ >/dev/null; then
   cannot "fuzzing: clang++ is not installed"
 elif ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, long) { return 0; }' |
   clang++ -x c++ -fsanitize=fuzzer,address,undefined - -o /dev/null 2>/dev/null; then
   cannot "fuzzing: clang++ has no libFuzzer or sanitizer runtime (Debian: libclang-rt-dev)"
 else
-  cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B "$out/fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMORVEL_WERROR=ON -DMORVEL_FUZZ=ON -DCMAKE_CXX_FLAGS="$fuzz"
-  cmake --build build-fuzz -j "$jobs" --target fuzz_page
-  corpus=$(mktemp -d)
-  trap 'rm -rf "$corpus"' EXIT
-  echo "fuzzing for $seconds s; the fuzzer's log is build-fuzz/fuzz.log"
-  if ! build-fuzz/fuzz/fuzz_page -seed=1 -max_total_time="$seconds" -max_len=8192 \
-    -artifact_prefix=build-fuzz/ -print_final_stats=1 "$corpus" fuzz/seeds \
-    >build-fuzz/fuzz.log 2>&1; then
-    tail -n 40 build-fuzz/fuzz.log
+  cmake --build "$out/fuzz" -j "$jobs" --target fuzz_page
+  corpus=$out/fuzz/corpus
+  rm -rf "$corpus"
+  mkdir -p "$corpus"
+  echo "fuzzing for $seconds s; the fuzzer's log is build-tests/fuzz/fuzz.log"
+  if ! "$out/fuzz/fuzz/fuzz_page" -seed=1 -max_total_time="$seconds" -max_len=8192 \
+    -artifact_prefix="$out/fuzz/" -print_final_stats=1 "$corpus" fuzz/seeds \
+    >"$out/fuzz/fuzz.log" 2>&1; then
+    tail -n 40 "$out/fuzz/fuzz.log"
     exit 1
   fi
-  grep -E '^Done|^stat::number_of_executed_units|^stat::new_units_added' build-fuzz/fuzz.log
+  grep -E '^Done|^stat::number_of_executed_units|^stat::new_units_added' "$out/fuzz/fuzz.log"
 fi
 
-suite build
+suite default
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" \
+suite sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize"
 
-# The macOS and BSD path, and char unsigned as on ARM and PowerPC.
-suite build-posix -DMORVEL_STDIO=posix
-suite build-unsigned -DCMAKE_CXX_FLAGS=-funsigned-char
+# The macOS and BSD path, with no GNU extension declared, so that a GNU-only
+# call there does not build; and char unsigned as on ARM and PowerPC.
+suite posix -DMORVEL_STDIO=posix -DCMAKE_CXX_FLAGS="-U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L"
+suite unsigned -DCMAKE_CXX_FLAGS=-funsigned-char
 
 # As a macOS toolchain builds: clang with libc++.
 if links clang++ -stdlib=libc++; then
-  suite build-libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
+  suite libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
     -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++
 else
   cannot "libc++ build: clang++ with libc++ is not installed (Debian: libc++-dev)"
 fi
 
-# The Windows build, run under Wine. Wine's first start sets up its prefix:
-# done once here, so that the tests in parallel do not race for it.
+# The Windows build, run under Wine through an emulator given as a wrapper
+# with arguments, as a user may give one. Wine's first start sets up its
+# prefix: done once here, so that the tests in parallel do not race for it.
 if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null; then
-  export WINEDEBUG=-all
-  cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DMORVEL_WERROR=ON
-  cmake --build build-windows -j "$jobs"
-  wine build-windows/morvel-xhtml10.exe </dev/null >/dev/null 2>&1 || true
-  suite build-windows
+  emulator="env;WINEDEBUG=-all;$(command -v wine)"
+  { wineboot --init && wineserver -w; } >/dev/null 2>&1 || true
+  suite windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator"
+
+  # The suite must be able to fail there: with another program's pages in
+  # place of morvel-xhtml10.exe, the pages test has to say so.
+  canary=$out/windows-canary
+  cmake -S . -B "$canary" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" >/dev/null
+  cmake --build "$canary" -j "$jobs" >/dev/null
+  cp "$canary/morvel-html32.exe" "$canary/morvel-xhtml10.exe"
+  if (cd "$canary" && ctest -R '^pages$' >/dev/null 2>&1); then
+    echo "the Windows pages test passed on a program that writes the wrong pages" >&2
+    exit 1
+  fi
+  echo "the Windows pages test fails on a program that writes the wrong pages, as it must"
 else
   cannot "Windows build: mingw-w64 or Wine is not installed (Debian: g++-mingw-w64-x86-64, wine)"
 fi

@@ -1,6 +1,11 @@
 """Exit status and messages: arguments, read errors, write errors midway and at
 exit, non-blocking streams, both streams failing, a closed pipe.
-Closed standard input and output are in the pathological table."""
+Closed standard input and output are in the pathological table.
+
+The Windows build runs under Wine, which hands the program the descriptors
+it is given: a directory as standard input and /dev/full reach it as they
+reach the Linux build. The cases that cannot be arranged there are skipped,
+each with its reason."""
 import fcntl
 import os
 import shutil
@@ -9,11 +14,12 @@ import subprocess
 import tempfile
 import threading
 
-from morvel_test import (PROGRAMS, WINDOWS, Results, command, expected_page, message, run,
-                         with_tags)
+from morvel_test import (BODY_END, PROGRAMS, WINDOWS, Results, command, expected_page, message,
+                         run, with_tags)
 
 r = Results()
 STRACE = shutil.which('strace')
+STDBUF = shutil.which('stdbuf')
 # Each way of writing: plain bytes, words that may be keywords and those that
 # cannot, keywords, a slash, escapes, block and line comments, strings.
 WRITE_PATHS = (b'int x;\n', b'; = (),\n', b'xyz_abc Q9\n', b'integral_constant in\n',
@@ -61,12 +67,34 @@ def nonblocking_pipe():
     return read_end, write_end
 
 
-def linux_only(name):
-    # A directory as standard input, /dev/full, signals and non-blocking pipes
-    # have no counterpart that the Windows build can be given.
-    for title in ('stdin a directory', 'stdout full', 'endless input, stdout full',
-                  'non-blocking stdout', 'one failed write', 'both streams fail', 'SIGPIPE'):
-        r.skip('%s %s' % (name, title), 'cannot be arranged for the Windows build')
+# What Wine cannot be given, and why.
+NOT_UNDER_WINE = {
+    'non-blocking stdout': 'Wine waits on a full non-blocking pipe instead of failing the write',
+    'both streams fail': 'Wine reads an empty non-blocking pipe as end of input, not as an error',
+    'one failed write': "strace cannot single out the program's writes among Wine's own",
+    'closing tag of an open comment': "strace cannot single out the program's writes among Wine's own",
+    'SIGPIPE': 'Windows has no signals; the closed pipe case below stands in',
+}
+
+
+def strace_failing_write(name, source, nth, error='EAGAIN'):
+    """Runs the program with its nth write(2) failing once; gives the run, with
+    what reached standard output as stdout."""
+    with tempfile.TemporaryFile() as out:
+        done = subprocess.run(
+            [STRACE, '-o', '/dev/null', '-e', 'trace=write', '-e',
+             'inject=write:error=%s:when=%d' % (error, nth), *command(name)],
+            input=source, stdout=out, stderr=subprocess.PIPE, timeout=60)
+        out.seek(0)
+        done.stdout = out.read()
+        return done, os.fstat(out.fileno()).st_blksize
+
+
+def no_strace(name, title):
+    if os.environ.get('CI') == 'true':
+        r.check('%s %s' % (name, title), False, 'strace is needed under CI=true')
+    else:
+        r.skip('%s %s' % (name, title), 'strace is not installed')
 
 
 for name in PROGRAMS:
@@ -80,7 +108,8 @@ for name in PROGRAMS:
                 'status %d, stderr %r' % (done.returncode, done.stderr))
 
     if WINDOWS:
-        linux_only(name)
+        for title, why in NOT_UNDER_WINE.items():
+            r.skip('%s %s' % (name, title), why)
         # A reader that goes away: no signal on Windows, but a message and status 1.
         proc = subprocess.Popen(command(name), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
@@ -92,7 +121,6 @@ for name in PROGRAMS:
         r.check(name + ' closed pipe: status 1 and a message', proc.returncode == 1 and
                 stderr.startswith(('morvel-%s: standard output: ' % name).encode()),
                 '%d %r' % (proc.returncode, stderr))
-        continue
 
     # Standard input a directory: the page as for empty input, then the reason.
     directory = os.open('/', os.O_RDONLY)
@@ -109,6 +137,19 @@ for name in PROGRAMS:
                                   stderr=subprocess.PIPE, timeout=60)
         fail_case(name, 'stdout full (%d lines)' % size, done, full_message)
 
+    # Standard error fully buffered, as a runtime may make it where it is
+    # redirected: the message still gets out before the program leaves.
+    if WINDOWS:
+        r.skip(name + ' stdout full, stderr buffered',
+               "stdbuf sets the buffering of Linux's C library, not of the Windows runtime")
+    elif STDBUF:
+        with open('/dev/full', 'wb') as full:
+            done = subprocess.run([STDBUF, '-e', '4096', *command(name)], input=b'int x;\n',
+                                  stdout=full, stderr=subprocess.PIPE, timeout=60)
+        fail_case(name, 'stdout full, stderr buffered', done, full_message)
+    else:
+        r.skip(name + ' stdout full, stderr buffered', 'stdbuf is not installed')
+
     # Endless input: the first failed write ends the run, as it ends cat,
     # whichever way of writing meets the failure: plain bytes, words,
     # keywords, escapes, block and line comments, strings.
@@ -120,6 +161,8 @@ for name in PROGRAMS:
             stderr = wait_for_end(proc)
         done = subprocess.CompletedProcess(proc.args, proc.returncode, b'', stderr)
         fail_case(name, 'endless input %r, stdout full' % line, done, full_message)
+    if WINDOWS:
+        continue
 
     # A non-blocking pipe that fills: reported, not waited on, and nothing is
     # written after the failure, so the reader holds a part of the page, unspliced.
@@ -143,20 +186,15 @@ for name in PROGRAMS:
     # One write fails and the next would go through, as on a pipe that is full
     # for a moment: strace fails the Nth write with EAGAIN. The page stops
     # right there, at whichever way of writing met the failure.
+    eagain = message(name, 'standard output', 'Resource temporarily unavailable')
     if STRACE:
-        eagain = message(name, 'standard output', 'Resource temporarily unavailable')
         wrong = []
         for line in WRITE_PATHS:
             source = line * 8000
             whole = expected_page(name, source)
             for nth in range(3, 11):
-                with tempfile.TemporaryFile() as out:
-                    done = subprocess.run(
-                        [STRACE, '-o', '/dev/null', '-e', 'trace=write', '-e',
-                         'inject=write:error=EAGAIN:when=%d' % nth, *command(name)],
-                        input=source, stdout=out, stderr=subprocess.PIPE, timeout=60)
-                    out.seek(0)
-                    got = out.read()
+                done, _ = strace_failing_write(name, source, nth)
+                got = done.stdout
                 if (done.returncode != 1 or done.stderr != eagain or
                         not (0 < len(got) < len(whole) and whole.startswith(got))):
                     wrong.append('%r, write %d: status %d, %r, %d of %d bytes, %s' % (
@@ -164,20 +202,38 @@ for name in PROGRAMS:
                         'a prefix' if whole.startswith(got) else 'not a prefix'))
         r.check(name + ' one failed write: its reason, the page up to it, nothing after',
                 not wrong, '; '.join(wrong[:3]))
-    elif os.environ.get('CI') == 'true':
-        r.check(name + ' one failed write', False, 'strace is needed under CI=true')
+
+        # The closing tag of a comment still open at the end of input: the
+        # output is sized so that stdio's buffer fills within that tag, so
+        # the write that the tag sets off is the first and fails.
+        close_tag = with_tags(name, b'{/C}', number_lines=False)
+        wrong = []
+        for room in range(len(close_tag)):
+            _, block = strace_failing_write(name, b'', 1)
+            filler = block - room - len(expected_page(name, b'/*')) + len(
+                close_tag + BODY_END)
+            source = b'/*' + b'x' * filler
+            whole = expected_page(name, source)
+            cut = len(whole) - len(BODY_END) - len(close_tag)
+            done, _ = strace_failing_write(name, source, 1)
+            if (done.returncode != 1 or done.stderr != eagain or whole[cut:cut + len(close_tag)]
+                    != close_tag or not whole[:cut + len(close_tag)].startswith(done.stdout)):
+                wrong.append('room %d: status %d, %r, %d bytes' % (
+                    room, done.returncode, done.stderr[:80], len(done.stdout)))
+        r.check(name + ' closing tag of an open comment: a failed write is reported',
+                not wrong, '; '.join(wrong[:3]))
     else:
-        r.skip(name + ' one failed write', 'strace is not installed')
+        no_strace(name, 'one failed write')
+        no_strace(name, 'closing tag of an open comment')
 
     # Both streams fail, each with its own reason, standard input's first: a
-    # non-blocking pipe with no more data, and a full disk. The disk is found
-    # full at exit, or midway where the page outgrows stdio's buffer: then
-    # when a word held back at the end of input goes out, which must not take
-    # the read's reason, or before the input ends, when nothing more is read.
-    text = b'int x; /* c */ "s" int\n' * 60
+    # non-blocking pipe with no more data, and a full disk that is found full
+    # when the short page is flushed at exit. The input is cut everywhere,
+    # so that it ends inside a word held back, a comment, a string.
+    text = b'int x; /* c */ "s" int\n' * 12
     both = message(name, 'standard input', 'Resource temporarily unavailable') + full_message
     wrong = []
-    for size in range(0, len(text), 3):
+    for size in range(len(text) + 1):
         read_end, write_end = nonblocking_pipe()
         os.write(write_end, text[:size])
         with open('/dev/full', 'wb') as full:
@@ -185,11 +241,20 @@ for name in PROGRAMS:
                                   stderr=subprocess.PIPE, timeout=60)
         os.close(read_end)
         os.close(write_end)
-        small = len(expected_page(name, text[:size])) < 3000
-        if done.returncode != 1 or done.stderr not in ((both,) if small else (both, full_message)):
+        if done.returncode != 1 or done.stderr != both:
             wrong.append('%d bytes: %d %r' % (size, done.returncode, done.stderr))
     r.check(name + ' both streams fail: each its own reason, in order', not wrong,
             '; '.join(wrong[:3]))
+    # A page far larger than stdio's buffer fails midway, before the input
+    # ends: then only the output has failed.
+    read_end, write_end = nonblocking_pipe()
+    os.write(write_end, text * 40)
+    with open('/dev/full', 'wb') as full:
+        done = subprocess.run(command(name), stdin=read_end, stdout=full, stderr=subprocess.PIPE,
+                              timeout=60)
+    os.close(read_end)
+    os.close(write_end)
+    fail_case(name, 'stdout full before the input ends', done, full_message)
 
     # A reader that goes away ends the program as it ends cat: by SIGPIPE.
     with tempfile.TemporaryFile() as source_file:

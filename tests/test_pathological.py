@@ -36,8 +36,8 @@ for name in PROGRAMS:
     for title, source, body, error in CASES:
         label = '%s: %s' % (name, title)
         closed = error[0] if error else None
-        if closed is not None and WINDOWS:
-            r.skip(label, 'a closed descriptor has no counterpart on Windows')
+        if closed == 1 and WINDOWS:
+            r.skip(label, 'Wine gives a program whose standard output is closed a stand-in')
             continue
         try:
             done = subprocess.run(command(name), input=source, capture_output=True,
