@@ -112,18 +112,22 @@ fi
 suite default
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# The packages are tested on the default build and the Windows one: a
+# package of these variants is not what a user installs.
+variant=-DMORVEL_TEST_PACKAGES=OFF
 suite sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" \
-  -DCMAKE_EXE_LINKER_FLAGS="$sanitize"
+  -DCMAKE_EXE_LINKER_FLAGS="$sanitize" $variant
 
 # The macOS and BSD path, with no GNU extension declared, so that a GNU-only
 # call there does not build; and char unsigned as on ARM and PowerPC.
-suite posix -DMORVEL_STDIO=posix -DCMAKE_CXX_FLAGS="-U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L"
-suite unsigned -DCMAKE_CXX_FLAGS=-funsigned-char
+suite posix -DMORVEL_STDIO=posix -DCMAKE_CXX_FLAGS="-U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L" \
+  $variant
+suite unsigned -DCMAKE_CXX_FLAGS=-funsigned-char $variant
 
 # As a macOS toolchain builds: clang with libc++.
 if links clang++ -stdlib=libc++; then
   suite libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
-    -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++
+    -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ $variant
 else
   cannot "libc++ build: clang++ with libc++ is not installed (Debian: libc++-dev)"
 fi

@@ -144,8 +144,12 @@ for name in PROGRAMS:
                "stdbuf sets the buffering of Linux's C library, not of the Windows runtime")
     elif STDBUF:
         with open('/dev/full', 'wb') as full:
+            # stdbuf preloads a library, which a sanitizer build has to be told is fine.
+            asan = os.environ.get('ASAN_OPTIONS', '')
             done = subprocess.run([STDBUF, '-e', '4096', *command(name)], input=b'int x;\n',
-                                  stdout=full, stderr=subprocess.PIPE, timeout=60)
+                                  stdout=full, stderr=subprocess.PIPE, timeout=60,
+                                  env=dict(os.environ, ASAN_OPTIONS=(asan + ':' if asan else '') +
+                                           'verify_asan_link_order=0'))
         fail_case(name, 'stdout full, stderr buffered', done, full_message)
     else:
         r.skip(name + ' stdout full, stderr buffered', 'stdbuf is not installed')

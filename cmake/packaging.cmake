@@ -1,0 +1,44 @@
+# The packages, all named by project(VERSION):
+#   cpack -G DEB                          morvel_<version>_<arch>.deb (Linux build)
+#   cpack -G ZIP                          morvel-<version>-win64.zip (mingw-w64 build)
+#   cpack --config CPackSourceConfig.cmake  morvel-<version>.tar.gz
+# Set SOURCE_DATE_EPOCH (to the last commit's time) for the same bytes on
+# every build of one commit.
+set(CPACK_PACKAGE_NAME morvel)
+set(CPACK_PACKAGE_VENDOR "morvel developers")
+set(CPACK_PACKAGE_CONTACT "morvel developers <morvel@example.org>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn C and C++ source into web pages")
+# Lines of at most 80 columns, as Debian's control files want them.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Five small filters that read C or C++ source on standard input and write"
+  "one complete web page on standard output, with keywords, comments and"
+  "strings marked up and the characters that markup reserves escaped."
+  "morvel-html5 writes a UTF-8 HTML page with numbered, linkable lines and"
+  "today's keywords; morvel-xhtml10, morvel-xhtml11, morvel-html401 and"
+  "morvel-html32 write Shift_JIS pages in the older formats. One pass,"
+  "constant memory, no options.")
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR TGZ)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/compress_docs.cmake)
+
+# What the README's first command needs to build and test, and nothing of
+# git, build folders or npm's packages. The patterns are anchored at the
+# source folder, whose own path may hold anything.
+string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" morvel_source_pattern "${PROJECT_SOURCE_DIR}")
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME morvel-${PROJECT_VERSION})
+set(CPACK_SOURCE_IGNORE_FILES
+    "^${morvel_source_pattern}/\\\\.git(/|$)"
+    "^${morvel_source_pattern}/build[^/]*/"
+    "^${morvel_source_pattern}/_CPack_Packages/"
+    "^${morvel_source_pattern}/bench/out/"
+    "/node_modules/"
+    "/__pycache__/")
+include(CPack)

@@ -1,0 +1,183 @@
+"""The packages that cpack makes, checked as a user would use them, on copies
+in a temporary folder of this build; nothing is installed. Natively: the
+Debian package's listing and control fields, its programs extracted and
+converting the sample to the build's page, lintian's verdict, and the source
+tarball unpacked, built with the README's first command and giving the same
+page and the same Debian package, byte for byte. On the Windows build: the
+zip's listing, and a program from it run under the emulator.
+Usage: test_package.py BIN_DIR CPACK BUILD_DIR SOURCE_DIR VERSION"""
+import io
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+import zipfile
+
+from morvel_test import EMULATOR, PROGRAMS, Results, WINDOWS, run
+
+cpack, build_dir, source_dir, version = sys.argv[2:6]
+CI = os.environ.get('CI') == 'true'
+r = Results()
+
+
+def missing(tool, what):
+    if CI:
+        r.check(what, False, '%s is needed under CI=true' % tool)
+    else:
+        r.skip(what, '%s is not installed' % tool)
+
+
+def source_date_epoch():
+    """The last commit's time, as the README says; a fixed time outside git."""
+    done = subprocess.run(['git', '-C', source_dir, 'log', '-1', '--format=%ct'],
+                          capture_output=True, text=True) if shutil.which('git') else None
+    return done.stdout.strip() if done and done.returncode == 0 and done.stdout.strip() else '1'
+
+
+ENV = dict(os.environ, SOURCE_DATE_EPOCH=source_date_epoch())
+
+
+def make(out, *args, build=build_dir):
+    """Runs cpack in a build folder, writing into out; gives the one package made."""
+    done = subprocess.run([cpack, '-B', out, *args], cwd=build, env=ENV, capture_output=True,
+                          text=True, timeout=600)
+    made = [f for f in os.listdir(out) if os.path.isfile(os.path.join(out, f))] if \
+        os.path.isdir(out) else []
+    r.check('cpack %s in %s' % (' '.join(args), os.path.basename(build)),
+            done.returncode == 0 and len(made) == 1, done.stdout[-500:] + done.stderr[-500:])
+    return os.path.join(out, made[0]) if len(made) == 1 else None
+
+
+def read(path):
+    with open(path, 'rb') as f:
+        return f.read()
+
+
+with open(os.path.join(source_dir, 'docs', 'sample.cpp'), 'rb') as f:
+    SAMPLE = f.read()
+work = tempfile.mkdtemp(prefix='packages-', dir=build_dir)
+try:
+    if WINDOWS:
+        zip_path = make(os.path.join(work, 'zip'), '-G', 'ZIP')
+        if zip_path:
+            top = 'morvel-%s-win64/' % version
+            r.check('zip name', os.path.basename(zip_path) == 'morvel-%s-win64.zip' % version,
+                    zip_path)
+            with zipfile.ZipFile(zip_path) as z:
+                names = set(z.namelist())
+                want = {top + 'bin/morvel-%s.exe' % n for n in PROGRAMS}
+                want |= {top + 'share/doc/morvel/morvel-%s.txt' % n for n in PROGRAMS}
+                want.add(top + 'share/doc/morvel/README.md')
+                r.check('zip holds the programs, their man pages as text and the README',
+                        want <= names, 'missing %s' % sorted(want - names))
+                text = z.read(top + 'share/doc/morvel/morvel-html5.txt') \
+                    if top + 'share/doc/morvel/morvel-html5.txt' in names else b''
+                r.check('a man page as text reads without man', b'EXIT STATUS' in text and
+                        b'\x08' not in text and b'\x1b' not in text)
+                z.extractall(os.path.join(work, 'unzipped'))
+            exe = os.path.join(work, 'unzipped', top, 'bin', 'morvel-xhtml10.exe')
+            if os.path.isfile(exe):
+                done = subprocess.run([*EMULATOR, exe], input=SAMPLE, capture_output=True,
+                                      timeout=120)
+                r.same('a program from the zip writes the build\'s page', done.stdout,
+                       run('xhtml10', SAMPLE).stdout)
+        r.finish()
+
+    # The Debian package.
+    if not shutil.which('dpkg-deb'):
+        missing('dpkg-deb', 'Debian package')
+    else:
+        deb = make(os.path.join(work, 'deb'), '-G', 'DEB')
+        if deb:
+            arch = subprocess.run(['dpkg-deb', '-f', deb, 'Architecture'], capture_output=True,
+                                  text=True).stdout.strip()
+            r.check('deb name', os.path.basename(deb) == 'morvel_%s_%s.deb' % (version, arch),
+                    deb)
+            listing = subprocess.run(['dpkg-deb', '-c', deb], capture_output=True,
+                                     text=True).stdout
+            files = set(re.findall(r' \./(\S+)$', listing, re.M))
+            want = {'usr/bin/morvel-' + n for n in PROGRAMS}
+            want |= {'usr/share/man/man1/morvel-%s.1.gz' % n for n in PROGRAMS}
+            want |= {'usr/share/doc/morvel/copyright', 'usr/share/doc/morvel/changelog.gz'}
+            r.check('deb holds five programs, five gzipped man pages, copyright and changelog',
+                    want <= files, 'missing %s' % sorted(want - files))
+            fields = {}
+            for field in ('Package', 'Version', 'Section', 'Priority', 'Maintainer',
+                          'Description', 'Depends', 'Homepage'):
+                fields[field] = subprocess.run(['dpkg-deb', '-f', deb, field],
+                                               capture_output=True, text=True).stdout.strip()
+            synopsis, _, paragraph = fields['Description'].partition('\n')
+            r.check('deb control fields', fields['Package'] == 'morvel' and
+                    fields['Version'] == version and fields['Section'] == 'text' and
+                    fields['Priority'] == 'optional' and '@' in fields['Maintainer'] and
+                    synopsis and len(paragraph.split()) > 20 and fields['Homepage'] == '',
+                    repr(fields))
+            r.check('deb Depends computed from the programs', 'libc6' in fields['Depends'],
+                    fields['Depends'])
+
+            root = os.path.join(work, 'deb-root')
+            subprocess.run(['dpkg-deb', '-x', deb, root], check=True)
+            for name in PROGRAMS:
+                program = os.path.join(root, 'usr', 'bin', 'morvel-' + name)
+                if os.path.isfile(program):
+                    done = subprocess.run([program], input=SAMPLE, capture_output=True,
+                                          timeout=60)
+                    r.same(name + ' from the deb writes the build\'s page', done.stdout,
+                           run(name, SAMPLE).stdout)
+
+            if shutil.which('lintian'):
+                done = subprocess.run(['lintian', '--allow-root', deb], capture_output=True,
+                                      text=True, timeout=600)
+                errors = [line for line in done.stdout.splitlines() if line.startswith('E:')]
+                r.check('lintian reports no error', not errors and
+                        'lintian' not in done.stderr.lower().replace('running with', ''),
+                        '\n'.join(errors) + done.stderr[-300:])
+            else:
+                missing('lintian', 'lintian')
+
+    # The source tarball, twice: once from this tree, once from itself unpacked.
+    tarball = make(os.path.join(work, 'source'), '--config', 'CPackSourceConfig.cmake')
+    if tarball:
+        r.check('tarball name', os.path.basename(tarball) == 'morvel-%s.tar.gz' % version,
+                tarball)
+        with tarfile.open(tarball) as t:
+            names = t.getnames()
+            t.extractall(os.path.join(work, 'unpacked'), filter='data') \
+                if hasattr(tarfile, 'data_filter') else t.extractall(os.path.join(work, 'unpacked'))
+        top = 'morvel-%s/' % version
+        unwanted = [n for n in names if re.search(r'(^|/)(\.git|build[^/]*|node_modules)(/|$)',
+                                                  n[len(top):])]
+        r.check('tarball holds nothing of git, build folders or node_modules', not unwanted,
+                repr(unwanted[:5]))
+        for needed in ('CMakeLists.txt', 'README.md', 'tests/run_all.sh', '.ci/run',
+                       'tests/browser/package-lock.json', 'docs/sample.cpp'):
+            r.check('tarball holds ' + needed, top + needed in names)
+
+        unpacked = os.path.join(work, 'unpacked', 'morvel-' + version)
+        with open(os.path.join(source_dir, 'README.md'), encoding='utf-8') as f:
+            first = re.search(r'```sh\n(cmake -S \. -B build .*?)\n```', f.read(), re.S).group(1)
+        done = subprocess.run(['sh', '-c', first], cwd=unpacked, capture_output=True, text=True,
+                              timeout=1200)
+        r.check("the README's first command in the unpacked tarball", done.returncode == 0,
+                done.stdout[-400:] + done.stderr[-400:])
+        page = os.path.join(unpacked, 'build', 'sample.html')
+        if os.path.isfile(page):
+            r.same('the unpacked tarball converts the sample to the same page', read(page),
+                   run('xhtml10', SAMPLE).stdout)
+            again = make(os.path.join(work, 'source-again'), '--config',
+                         'CPackSourceConfig.cmake', build=os.path.join(unpacked, 'build'))
+            if again:
+                r.check('the tarball made from the tarball has the same bytes',
+                        read(again) == read(tarball))
+            if deb:
+                deb_again = make(os.path.join(work, 'deb-again'), '-G', 'DEB',
+                                 build=os.path.join(unpacked, 'build'))
+                if deb_again:
+                    r.check('a second build makes the same deb, byte for byte',
+                            read(deb_again) == read(deb))
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+r.finish()
