@@ -12,7 +12,8 @@ KEYWORDS = ['int', 'char', 'const', 'return', 'if', 'else', 'while', 'static_cas
             'template', 'typename', 'void', 'unsigned', 'reinterpret_cast', 'namespace']
 WORDS = ['x', 'main', 'std', 'size_t', 'Int', 'define', 'include', 'nullptr', 'i2', '_t']
 PUNCT = [' ', ' ', ' ', '\t', ';', '(', ')', '{', '}', '<', '>', '&', '&&', '->', '*', '/',
-         '=', '==', ',', '#', '[', ']', '::', "'", "'\\''", "'\"'", '\\', '\\\\', '*/']
+         '=', '==', ',', '#', '[', ']', '::', "'", "'\\''", "'\"'", "'\\\"'", '\\', '\\\\',
+         '*/', 'R"x(a "<b>" )x"', 'u8R"(/* & */)"', 'R"(', ')"']
 LINE_ENDS = ['\n', '\n', '\r\n', '\r']
 # Shift_JIS text, among it characters whose second byte is 0x5C, and half-width katakana.
 JAPANESE = ['挨拶', 'こんにちは', '表示', 'ソース', '能力', '漢字', 'ｶﾀｶﾅ', '「」', '。']

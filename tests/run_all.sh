@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 out=$root/build-tests
 mkdir -p "$out/home" "$out/npm-cache"
-jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+jobs=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 
 in_ci() { [ "${CI:-}" = true ]; }
 # A step that cannot run here: fine on a user's machine, a failure in CI.

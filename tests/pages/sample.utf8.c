@@ -3,5 +3,6 @@
 int main(void)
 {
 	const char *s = "a<b && c>d \"q\" — naïve";	// 日本語	end
-	return s[0] == '"' ? 1 : 0; // Ærø
+	constexpr auto r = R"(raw "text" /* not a comment */)"; /* ünïcode */
+	return s[0] == '"' && r != nullptr ? 1 : 0; // Ærø
 }
