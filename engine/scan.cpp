@@ -457,7 +457,9 @@ int scan_code(const scan_rules &r, scanner &s, int c) {
 
 // The streams and previous_char stay in locals here: a write through the
 // stream's buffer could change anything that s holds, as far as the compiler
-// knows, so fields of s would be read again for every byte.
+// knows, so fields of s would be read again for every byte. The comment and
+// string loops stay two: merged, or with their shared branches in a helper,
+// they cost the Shift_JIS programs some 2.5 % more instructions a byte.
 int scan_comment(const scan_rules &r, scanner &s, int c) {
     std::FILE *const in = s.in;
     std::FILE *const out = s.out;
