@@ -109,16 +109,40 @@ def expected_page(name, source, body=None):
     return platform_output(page(name, body))
 
 
-def run(name, data=b'', args=(), **kwargs):
-    kwargs.setdefault('input', data)
-    kwargs.setdefault('timeout', 120)
-    done = subprocess.run(command(name, args), capture_output=True, **kwargs)
-    # Wine now and then fails a run on its own under load: status 1 and
-    # nothing on standard error. Such a run is made once more.
-    if EMULATOR and done.returncode == 1 and done.stderr == b'' and 'stdin' not in kwargs:
-        print('note: %s failed with no message under the emulator; run once more' % name)
-        done = subprocess.run(command(name, args), capture_output=True, **kwargs)
+# Wine's own Linux loader now and then fails at exit under load, with this
+# assertion, which no Windows program can print; and Wine now and then fails
+# a run with status 1 and nothing on standard error.
+WINE_CRASH = b'Inconsistency detected by ld.so'
+
+
+def emulator_failed(returncode, stderr):
+    return bool(EMULATOR) and ((returncode == 1 and stderr == b'') or WINE_CRASH in stderr)
+
+
+def run_argv(argv, **kwargs):
+    """subprocess.run, once more where the emulator failed on its own. A
+    standard input that is a file is read again from its start."""
+    done = subprocess.run(argv, **kwargs)
+    if emulator_failed(done.returncode, done.stderr or b''):
+        stdin = kwargs.get('stdin')
+        if hasattr(stdin, 'seek'):
+            stdin.seek(0)
+        elif isinstance(stdin, int) and stdin > 2:
+            try:
+                os.lseek(stdin, 0, os.SEEK_SET)
+            except OSError:
+                pass
+        print('note: %s failed under the emulator (%d, %r); run once more' % (
+            argv[-1], done.returncode, (done.stderr or b'')[:100]))
+        done = subprocess.run(argv, **kwargs)
     return done
+
+
+def run(name, data=b'', args=(), **kwargs):
+    if 'stdin' not in kwargs:
+        kwargs.setdefault('input', data)
+    kwargs.setdefault('timeout', 120)
+    return run_argv(command(name, args), capture_output=True, **kwargs)
 
 
 # Wine's runtime gives its own reasons for a few failures.

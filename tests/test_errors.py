@@ -14,8 +14,8 @@ import subprocess
 import tempfile
 import threading
 
-from morvel_test import (BODY_END, PROGRAMS, WINDOWS, Results, command, expected_page, message,
-                         run, with_tags)
+from morvel_test import (BODY_END, PROGRAMS, WINDOWS, Results, command, emulator_failed,
+                         expected_page, message, run, run_argv, with_tags)
 
 r = Results()
 STRACE = shutil.which('strace')
@@ -111,20 +111,24 @@ for name in PROGRAMS:
         for title, why in NOT_UNDER_WINE.items():
             r.skip('%s %s' % (name, title), why)
         # A reader that goes away: no signal on Windows, but a message and status 1.
-        proc = subprocess.Popen(command(name), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE)
-        feeder = endless_input(proc.stdin)
-        proc.stdout.read(100)
-        proc.stdout.close()
-        stderr = proc.stderr.read()
-        proc.wait(timeout=120)
+        for attempt in range(2):
+            proc = subprocess.Popen(command(name), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE)
+            endless_input(proc.stdin)
+            proc.stdout.read(100)
+            proc.stdout.close()
+            stderr = proc.stderr.read()
+            proc.wait(timeout=120)
+            if not emulator_failed(proc.returncode, stderr):
+                break
+            print('note: the emulator failed on its own (%r); once more' % stderr[:100])
         r.check(name + ' closed pipe: status 1 and a message', proc.returncode == 1 and
                 stderr.startswith(('morvel-%s: standard output: ' % name).encode()),
                 '%d %r' % (proc.returncode, stderr))
 
     # Standard input a directory: the page as for empty input, then the reason.
     directory = os.open('/', os.O_RDONLY)
-    done = subprocess.run(command(name), stdin=directory, capture_output=True, timeout=60)
+    done = run_argv(command(name), stdin=directory, capture_output=True, timeout=60)
     os.close(directory)
     r.same(name + ' stdin a directory: page', done.stdout, expected_page(name, b'', b''))
     fail_case(name, 'stdin a directory', done, message(name, 'standard input', 'Is a directory'))
@@ -133,7 +137,7 @@ for name in PROGRAMS:
     full_message = message(name, 'standard output', 'No space left on device')
     for size in (10, 1 << 20):
         with open('/dev/full', 'wb') as full:
-            done = subprocess.run(command(name), input=b'int x;\n' * size, stdout=full,
+            done = run_argv(command(name), input=b'int x;\n' * size, stdout=full,
                                   stderr=subprocess.PIPE, timeout=60)
         fail_case(name, 'stdout full (%d lines)' % size, done, full_message)
 
@@ -158,11 +162,15 @@ for name in PROGRAMS:
     # whichever way of writing meets the failure: plain bytes, words,
     # keywords, escapes, block and line comments, strings.
     for line in WRITE_PATHS:
-        with open('/dev/full', 'wb') as full:
-            proc = subprocess.Popen(command(name), stdin=subprocess.PIPE, stdout=full,
-                                    stderr=subprocess.PIPE)
-            endless_input(proc.stdin, line * 4096)
-            stderr = wait_for_end(proc)
+        for attempt in range(2):
+            with open('/dev/full', 'wb') as full:
+                proc = subprocess.Popen(command(name), stdin=subprocess.PIPE, stdout=full,
+                                        stderr=subprocess.PIPE)
+                endless_input(proc.stdin, line * 4096)
+                stderr = wait_for_end(proc)
+            if not emulator_failed(proc.returncode, stderr):
+                break
+            print('note: the emulator failed on its own (%r); once more' % stderr[:100])
         done = subprocess.CompletedProcess(proc.args, proc.returncode, b'', stderr)
         fail_case(name, 'endless input %r, stdout full' % line, done, full_message)
     if WINDOWS:

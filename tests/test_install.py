@@ -6,7 +6,7 @@ import subprocess
 import sys
 import tempfile
 
-from morvel_test import EMULATOR, EXE_SUFFIX, PAGES, PROGRAMS, Results, run
+from morvel_test import EMULATOR, EXE_SUFFIX, PAGES, PROGRAMS, Results, run, run_argv
 
 cmake, build_dir, config = sys.argv[2:5]
 r = Results()
@@ -27,7 +27,7 @@ with tempfile.TemporaryDirectory() as destdir:
         r.check(name + ' installed', os.path.isfile(program), program)
         r.check(name + ' man page installed', os.path.isfile(man_page))
         if os.path.isfile(program):
-            installed = subprocess.run([*EMULATOR, program], input=sample, capture_output=True,
+            installed = run_argv([*EMULATOR, program], input=sample, capture_output=True,
                                        timeout=120)
             r.same(name + ' installed program writes the same page', installed.stdout,
                    run(name, sample).stdout)

@@ -16,7 +16,7 @@ import tarfile
 import tempfile
 import zipfile
 
-from morvel_test import EMULATOR, PROGRAMS, Results, WINDOWS, run
+from morvel_test import EMULATOR, PROGRAMS, Results, WINDOWS, run, run_argv
 
 cpack, build_dir, source_dir, version = sys.argv[2:6]
 CI = os.environ.get('CI') == 'true'
@@ -80,7 +80,7 @@ try:
                 z.extractall(os.path.join(work, 'unzipped'))
             exe = os.path.join(work, 'unzipped', top, 'bin', 'morvel-xhtml10.exe')
             if os.path.isfile(exe):
-                done = subprocess.run([*EMULATOR, exe], input=SAMPLE, capture_output=True,
+                done = run_argv([*EMULATOR, exe], input=SAMPLE, capture_output=True,
                                       timeout=120)
                 r.same('a program from the zip writes the build\'s page', done.stdout,
                        run('xhtml10', SAMPLE).stdout)

@@ -4,7 +4,7 @@ import os
 import subprocess
 
 from morvel_test import (PROGRAMS, WINDOWS, Results, command, escaped, expected_page, message,
-                         with_tags)
+                         run_argv, with_tags)
 
 
 ALL_BYTES = bytes(range(256))
@@ -40,7 +40,7 @@ for name in PROGRAMS:
             r.skip(label, 'Wine gives a program whose standard output is closed a stand-in')
             continue
         try:
-            done = subprocess.run(command(name), input=source, capture_output=True,
+            done = run_argv(command(name), input=source, capture_output=True,
                                   timeout=30, preexec_fn=(lambda fd=closed: os.close(fd))
                                   if closed is not None else None)
         except subprocess.TimeoutExpired:
