@@ -120,28 +120,28 @@ std::size_t raw_prefix_hold(int b) {
     }
 }
 
-void make_tables(const markup_profile &profile, scan_rules &s) {
+void make_tables(const markup_profile &profile, scan_rules &r) {
     for (int b = 0; b < 256; ++b) {
         std::size_t hold = profile.keywords->longest_from[b];
         if (profile.raw_strings && raw_prefix_hold(b) > hold)
             hold = raw_prefix_hold(b);
-        s.hold_from[b] = static_cast<unsigned char>(hold);
+        r.hold_from[b] = static_cast<unsigned char>(hold);
         unsigned char kind = escape_table[b] != nullptr ? BYTE_ESCAPED : BYTE_PLAIN;
         if (is_word_byte(b))
             kind = hold != 0 ? BYTE_HELD : BYTE_WORD;
-        s.byte_class[b + 1] = kind;
+        r.byte_class[b + 1] = kind;
     }
-    s.byte_class['"' + 1] = BYTE_QUOTE;
-    s.byte_class['/' + 1] = BYTE_SLASH;
-    s.byte_class['\\' + 1] = BYTE_BACKSLASH;
+    r.byte_class['"' + 1] = BYTE_QUOTE;
+    r.byte_class['/' + 1] = BYTE_SLASH;
+    r.byte_class['\\' + 1] = BYTE_BACKSLASH;
     if (profile.line_anchors)
-        s.byte_class['\n' + 1] = BYTE_NEWLINE;
-    s.byte_class[EOF + 1] = BYTE_END;
+        r.byte_class['\n' + 1] = BYTE_NEWLINE;
+    r.byte_class[EOF + 1] = BYTE_END;
 
     for (std::size_t row : {OUTSIDE_WORD, INSIDE_WORD}) {
         for (std::size_t i = 0; i < class_count; ++i) {
             unsigned short step = OUTSIDE_WORD;
-            switch (s.byte_class[i]) {
+            switch (r.byte_class[i]) {
             case BYTE_WORD:
                 step = INSIDE_WORD;
                 break;
@@ -167,7 +167,7 @@ void make_tables(const markup_profile &profile, scan_rules &s) {
                 step = STEP_END;
                 break;
             }
-            s.code_step[row + i] = step;
+            r.code_step[row + i] = step;
         }
     }
 }
@@ -223,8 +223,8 @@ constexpr char anchor_end[] = "\"></a>";
 constexpr std::size_t anchor_start_length = sizeof anchor_start - 1;
 constexpr std::size_t anchor_middle_length = sizeof anchor_middle - 1;
 
-// Writes out line s.line's anchor whole, for the first line and where the
-// number grows a digit; in between, counting the lines changes its digits in place.
+// Writes out line s.line's anchor whole, at the start and where the number
+// grows a digit; in between, counting the lines changes its digits in place.
 void make_anchor(scanner &s) {
     char digits[20];
     std::size_t count = 0;
