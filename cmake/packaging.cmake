@@ -30,8 +30,11 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/compress_docs.cmake)
 
 # What the README's first command needs to build and test, and nothing of
 # git, build folders or npm's packages. The patterns are anchored at the
-# source folder, whose own path may hold anything.
-string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" morvel_source_pattern "${PROJECT_SOURCE_DIR}")
+# source folder, whose own path may hold anything: its regular-expression
+# characters are escaped, twice, since CPack reads the patterns back from
+# CPackSourceConfig.cmake, which undoes one level of backslashes.
+string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\\\\\1" morvel_source_pattern
+                     "${PROJECT_SOURCE_DIR}")
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME morvel-${PROJECT_VERSION})
 set(CPACK_SOURCE_IGNORE_FILES

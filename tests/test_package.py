@@ -140,13 +140,17 @@ try:
 
     # The source tarball, twice: once from this tree, once from itself unpacked.
     tarball = make(os.path.join(work, 'source'), '--config', 'CPackSourceConfig.cmake')
+    # A folder whose name holds characters that mean something in a regular
+    # expression, as a user's may: the tarball made there must still leave out
+    # git and the build folders.
+    unpack_to = os.path.join(work, 'un.packed+(1)')
     if tarball:
         r.check('tarball name', os.path.basename(tarball) == 'morvel-%s.tar.gz' % version,
                 tarball)
         with tarfile.open(tarball) as t:
             names = t.getnames()
-            t.extractall(os.path.join(work, 'unpacked'), filter='data') \
-                if hasattr(tarfile, 'data_filter') else t.extractall(os.path.join(work, 'unpacked'))
+            t.extractall(unpack_to, filter='data') \
+                if hasattr(tarfile, 'data_filter') else t.extractall(unpack_to)
         top = 'morvel-%s/' % version
         unwanted = [n for n in names if re.search(r'(^|/)(\.git|build[^/]*|node_modules)(/|$)',
                                                   n[len(top):])]
@@ -156,7 +160,7 @@ try:
                        'tests/browser/package-lock.json', 'docs/sample.cpp'):
             r.check('tarball holds ' + needed, top + needed in names)
 
-        unpacked = os.path.join(work, 'unpacked', 'morvel-' + version)
+        unpacked = os.path.join(unpack_to, 'morvel-' + version)
         with open(os.path.join(source_dir, 'README.md'), encoding='utf-8') as f:
             first = re.search(r'```sh\n(cmake -S \. -B build .*?)\n```', f.read(), re.S).group(1)
         done = subprocess.run(['sh', '-c', first], cwd=unpacked, capture_output=True, text=True,
@@ -167,6 +171,11 @@ try:
         if os.path.isfile(page):
             r.same('the unpacked tarball converts the sample to the same page', read(page),
                    run('xhtml10', SAMPLE).stdout)
+            # What a user's checkout holds besides the source must stay out.
+            for junk in ('.git', 'build-other'):
+                os.makedirs(os.path.join(unpacked, junk))
+                with open(os.path.join(unpacked, junk, 'HEAD'), 'w') as f:
+                    f.write('not source\n')
             again = make(os.path.join(work, 'source-again'), '--config',
                          'CPackSourceConfig.cmake', build=os.path.join(unpacked, 'build'))
             if again:
