@@ -18,6 +18,13 @@ inline constexpr std::array<const char *, 256> escape_table = [] {
     return table;
 }();
 
+// The same for pages that keep tabs as tabs.
+inline constexpr std::array<const char *, 256> tab_keeping_escape_table = [] {
+    std::array<const char *, 256> table = escape_table;
+    table['\t'] = nullptr;
+    return table;
+}();
+
 // Short texts go out byte by byte: cheaper than a call into stdio for a few
 // bytes. False when a write failed; nothing is written after the failure.
 inline bool put_text(const char *text, std::FILE *out) {
@@ -27,10 +34,12 @@ inline bool put_text(const char *text, std::FILE *out) {
     return true;
 }
 
-inline bool put_escaped(int byte, std::FILE *out) {
-    if (const char *replacement = escape_table[static_cast<unsigned char>(byte)])
+inline bool put_escaped(const std::array<const char *, 256> &table, int byte, std::FILE *out) {
+    if (const char *replacement = table[static_cast<unsigned char>(byte)])
         return put_text(replacement, out);
     return write_byte(byte, out) != EOF;
 }
+
+inline bool put_escaped(int byte, std::FILE *out) { return put_escaped(escape_table, byte, out); }
 
 #endif

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/escape.h"
-#include "engine/keywords.h"
-#include "engine/stdio_calls.h"
+#include "engine/scan_parts.h"
 
-// Each state has its own loop, which runs until the state changes. Bytes that
+// The older rules, which the Shift_JIS pages keep: a backslash escapes the
+// byte after it everywhere, and only keywords, comments and, where the
+// profile marks them, strings are read. Each state has its own loop, which runs until the state changes. Bytes that
 // are written unchanged take the loop's short path; each other row of the
 // state's table has a branch of its own after it.
 //
@@ -17,15 +17,6 @@
 // branch is never taken.
 
 namespace {
-
-enum : int {
-    SCAN_CODE,       // ordinary source text
-    SCAN_COMMENT,    // inside a block comment
-    SCAN_STRING,     // inside a string literal
-    SCAN_RAW_STRING, // just after the quote that may open a raw string
-    SCAN_END,        // not a kind of text: the input is over
-    SCAN_FAILED,     // nor this: a write failed
-};
 
 enum : unsigned char {
     BYTE_PLAIN,   // written unchanged
@@ -38,9 +29,6 @@ enum : unsigned char {
     BYTE_NEWLINE,   // a line feed, where lines are numbered; plain elsewhere
     BYTE_END,       // end of input
 };
-
-// Indexed by what getc gives plus one, so that EOF has a class too.
-constexpr std::size_t class_count = 257;
 
 // Ordinary text as a machine of two rows, outside a word and inside one, so
 // that one look-up a byte tells a word that may be held back from the rest.
@@ -60,23 +48,6 @@ enum : unsigned short {
 
 // previous_char after a word that may prefix a raw string: no byte has it.
 constexpr int RAW_PREFIX = 0x100 | 'R';
-// Given where a write failed; no byte of input has this value.
-constexpr int WRITE_FAILED = EOF - 1;
-// The next state has no byte in hand and reads its first.
-constexpr int NO_BYTE = EOF - 2;
-
-// The longest raw string delimiter, and the longest raw string prefix (u8R).
-constexpr std::size_t longest_delimiter = 16;
-constexpr std::size_t longest_raw_prefix = 3;
-
-// The profile's tags with their lengths, measured once per page.
-struct measured_tag {
-    const char *text;
-    std::size_t length;
-};
-
-measured_tag measure(const char *text) { return {text, std::strlen(text)}; }
-
 // What one page's scan is told by its profile, made once and never changed.
 struct scan_rules {
     unsigned char byte_class[class_count];
@@ -87,19 +58,6 @@ struct scan_rules {
     const keyword_set *keywords;
     bool raw_strings;
     bool line_anchors;
-};
-
-// Where one page's scan is; both records are local to one call of scan_source.
-struct scanner {
-    std::FILE *in;
-    std::FILE *out;
-    stream_errors errors;
-    int previous_char;
-    int next_byte; // the byte in hand for the next state, or NO_BYTE
-    unsigned long long line;
-    char anchor[64]; // the line's anchor: "<a id="LN" href="#LN"></a>"
-    std::size_t anchor_length;
-    std::size_t digit_count; // of N
 };
 
 bool is_word_byte(int b) {
@@ -200,109 +158,6 @@ inline bool is_word_class(unsigned char kind) { return kind == BYTE_WORD || kind
 // it escapes nothing, and the byte after it is read as any other.
 inline int after_backslash(int previous_char) { return previous_char == '\\' ? 0 : '\\'; }
 
-// Every write below gives false when it failed, and its caller stops there:
-// the first failed write ends the scan, so nothing is written after it.
-inline bool put_run(const char *bytes, std::size_t length, std::FILE *out) {
-    return write_run(bytes, length, out) == length;
-}
-
-inline bool put_tag(const measured_tag &tag, std::FILE *out) {
-    return tag.length == 0 || put_run(tag.text, tag.length, out);
-}
-
-// Called where the input ends, before anything more is written, so that a
-// read error's reason is the failed read's own and not a later write's.
-void note_end_of_input(scanner &s) {
-    if (std::ferror(s.in))
-        s.errors.read_error = failure_reason();
-}
-
-constexpr char anchor_start[] = "<a id=\"L";
-constexpr char anchor_middle[] = "\" href=\"#L";
-constexpr char anchor_end[] = "\"></a>";
-constexpr std::size_t anchor_start_length = sizeof anchor_start - 1;
-constexpr std::size_t anchor_middle_length = sizeof anchor_middle - 1;
-
-// Writes out line s.line's anchor whole, at the start and where the number
-// grows a digit; in between, counting the lines changes its digits in place.
-void make_anchor(scanner &s) {
-    char digits[20];
-    std::size_t count = 0;
-    for (unsigned long long n = s.line; n != 0 || count == 0; n /= 10)
-        digits[count++] = static_cast<char>('0' + n % 10);
-    std::size_t length = 0;
-    const auto put = [&](const char *text) {
-        while (*text != '\0')
-            s.anchor[length++] = *text++;
-    };
-    const auto put_number = [&] {
-        for (std::size_t i = count; i > 0; --i)
-            s.anchor[length++] = digits[i - 1];
-    };
-    put(anchor_start);
-    put_number();
-    put(anchor_middle);
-    put_number();
-    put(anchor_end);
-    s.anchor_length = length;
-    s.digit_count = count;
-}
-
-bool put_next_anchor(scanner &s) {
-    ++s.line;
-    char *first = s.anchor + anchor_start_length;
-    char *second = first + s.digit_count + anchor_middle_length;
-    std::size_t i = s.digit_count;
-    while (i > 0 && first[i - 1] == '9') {
-        first[i - 1] = second[i - 1] = '0';
-        --i;
-    }
-    if (i > 0)
-        second[i - 1] = ++first[i - 1];
-    else
-        make_anchor(s);
-    return put_run(s.anchor, s.anchor_length, s.out);
-}
-
-// After a line feed has been written: the next byte, and before it the next
-// line's anchor where lines are numbered and more input follows. Gives EOF
-// or WRITE_FAILED too.
-int next_line(const scan_rules &r, scanner &s) {
-    const int c = read_byte(s.in);
-    if (c != EOF && r.line_anchors && !put_next_anchor(s))
-        return WRITE_FAILED;
-    return c;
-}
-
-// A keyword goes out in one write, tags and word together, since a call into
-// stdio costs more than the bytes. Tags too long for the buffer go apart.
-constexpr std::size_t tag_room = 64;
-
-bool put_keyword(const scan_rules &r, const scanner &s, const char *word, std::size_t length) {
-    const measured_tag &open = r.keyword_open;
-    const measured_tag &close = r.keyword_close;
-    if (open.length > tag_room || close.length > tag_room)
-        return put_tag(open, s.out) && put_run(word, length, s.out) && put_tag(close, s.out);
-    char marked[tag_room + longest_keyword + tag_room];
-    std::memcpy(marked, open.text, open.length);
-    std::memcpy(marked + open.length, word, length);
-    std::memcpy(marked + open.length + length, close.text, close.length);
-    return put_run(marked, open.length + length + close.length, s.out);
-}
-
-bool is_raw_prefix(const char *word, std::size_t length) {
-    switch (length) {
-    case 1:
-        return word[0] == 'R';
-    case 2:
-        return (word[0] == 'L' || word[0] == 'u' || word[0] == 'U') && word[1] == 'R';
-    case 3:
-        return word[0] == 'u' && word[1] == '8' && word[2] == 'R';
-    default:
-        return false;
-    }
-}
-
 // Writes the word that starts with c, marked when it is a keyword, and gives
 // back the byte that ended it, not yet handled, or WRITE_FAILED. The word is
 // held back only while it may still be a keyword or a raw string's prefix.
@@ -322,7 +177,7 @@ int put_word(const scan_rules &r, scanner &s, int c) {
             if (c == '"' && r.raw_strings && is_raw_prefix(word_buffer, word_length))
                 s.previous_char = RAW_PREFIX;
             const bool written = is_keyword(*r.keywords, word_buffer, word_length)
-                                     ? put_keyword(r, s, word_buffer, word_length)
+                                     ? put_keyword(r.keyword_open, r.keyword_close, out, word_buffer, word_length)
                                      : put_run(word_buffer, word_length, out);
             return written ? c : WRITE_FAILED;
         }
@@ -394,7 +249,7 @@ int scan_code(const scan_rules &r, scanner &s, int c) {
             if (write_byte('\n', out) == EOF)
                 return SCAN_FAILED;
             previous_char = '\n';
-            c = next_line(r, s);
+            c = next_line(r.line_anchors, s);
             if (c == WRITE_FAILED)
                 return SCAN_FAILED;
             continue;
@@ -431,7 +286,7 @@ int scan_code(const scan_rules &r, scanner &s, int c) {
                 if (end == EOF)
                     return SCAN_END;
                 previous_char = '\n';
-                c = next_line(r, s);
+                c = next_line(r.line_anchors, s);
                 if (c == WRITE_FAILED)
                     return SCAN_FAILED;
                 continue;
@@ -497,7 +352,7 @@ int scan_comment(const scan_rules &r, scanner &s, int c) {
             if (write_byte('\n', out) == EOF)
                 break;
             previous_char = '\n';
-            c = next_line(r, s);
+            c = next_line(r.line_anchors, s);
             if (c == WRITE_FAILED)
                 break;
             continue;
@@ -549,7 +404,7 @@ int scan_string(const scan_rules &r, scanner &s, int c) {
             if (write_byte('\n', out) == EOF)
                 break;
             previous_char = '\n';
-            c = next_line(r, s);
+            c = next_line(r.line_anchors, s);
             if (c == WRITE_FAILED)
                 break;
             continue;
@@ -564,89 +419,15 @@ int scan_string(const scan_rules &r, scanner &s, int c) {
     return next_state;
 }
 
-bool is_delimiter_byte(int c) {
-    return c >= 0x21 && c <= 0x7e && c != '(' && c != ')' && c != '\\' && c != '"';
-}
-
-bool put_escaped_run(const char *bytes, std::size_t length, std::FILE *out) {
-    for (std::size_t i = 0; i < length; ++i)
-        if (!put_escaped(static_cast<unsigned char>(bytes[i]), out))
-            return false;
-    return true;
-}
-
-// After R" (or LR", uR", UR", u8R"), whose quote is out: a delimiter and "("
-// make a raw string, which ends at the first ")", delimiter, quote; anything
-// else makes an ordinary string, and the bytes looked at are its first.
-int scan_raw_string(const scan_rules &r, scanner &s, int c) {
-    char closing[longest_delimiter + 2] = {')'};
-    std::size_t delimiter_length = 0;
-    while (c != '(') {
-        if (delimiter_length == longest_delimiter || !is_delimiter_byte(c)) {
-            if (!put_escaped_run(closing + 1, delimiter_length, s.out))
-                return SCAN_FAILED;
-            if (delimiter_length != 0)
-                s.previous_char = static_cast<unsigned char>(closing[delimiter_length]);
-            s.next_byte = c;
-            return SCAN_STRING;
-        }
-        closing[++delimiter_length] = static_cast<char>(c);
-        c = read_byte(s.in);
-    }
-    if (!put_escaped_run(closing + 1, delimiter_length, s.out) || write_byte('(', s.out) == EOF)
-        return SCAN_FAILED;
-    closing[delimiter_length + 1] = '"';
-    const std::size_t closing_length = delimiter_length + 2;
-
-    // No rule but the closing one holds inside; the bytes go out escaped.
-    std::size_t matched = 0;
-    c = read_byte(s.in);
-    for (;;) {
-        if (c == EOF) {
-            note_end_of_input(s);
-            return SCAN_END;
-        }
-        if (c == '\n' && r.line_anchors) {
-            if (write_byte('\n', s.out) == EOF)
-                return SCAN_FAILED;
-            matched = 0;
-            c = next_line(r, s);
-            if (c == WRITE_FAILED)
-                return SCAN_FAILED;
-            continue;
-        }
-        if (!put_escaped(c, s.out))
-            return SCAN_FAILED;
-        if (c == closing[matched]) {
-            if (++matched == closing_length) {
-                s.previous_char = '"';
-                return put_tag(r.string_close, s.out) ? SCAN_CODE : SCAN_FAILED;
-            }
-        } else {
-            // Only the first byte of the closing is a ")".
-            matched = c == ')' ? 1 : 0;
-        }
-        c = read_byte(s.in);
-    }
-}
-
 } // namespace
 
 stream_errors scan_source(const markup_profile &profile, std::FILE *in, std::FILE *out) {
+    if (profile.tokens != nullptr)
+        return scan_tokens(profile, in, out);
     const scan_rules r = make_rules(profile);
     scanner s;
-    s.in = in;
-    s.out = out;
-    s.errors = {0, 0};
-    s.previous_char = 0;
-    s.line = 1;
-
-    s.next_byte = read_byte(in);
-    make_anchor(s);
-    if (s.next_byte != EOF && r.line_anchors && !put_run(s.anchor, s.anchor_length, out)) {
-        s.errors.write_error = failure_reason();
+    if (!start_scan(s, in, out, r.line_anchors))
         return s.errors;
-    }
     int scan_state = SCAN_CODE;
     for (;;) {
         const int c = s.next_byte != NO_BYTE ? s.next_byte : read_byte(in);
@@ -663,7 +444,7 @@ stream_errors scan_source(const markup_profile &profile, std::FILE *in, std::FIL
             next_state = scan_string(r, s, c);
             break;
         default:
-            next_state = scan_raw_string(r, s, c);
+            next_state = scan_raw_string(escape_table, r.string_close, r.line_anchors, s, c);
             break;
         }
         if (next_state == SCAN_FAILED) {

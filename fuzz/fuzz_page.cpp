@@ -25,7 +25,8 @@ const markup_profile long_tag_profile = {
     "<span class=\"string\">",
     "</span>",
     true,
-    false};
+    false,
+    nullptr};
 
 const markup_profile *const profiles[] = {&xhtml10_strict_profile, &xhtml11_profile,
                                           &html401_profile,        &html32_profile,

@@ -22,4 +22,5 @@ const markup_profile html32_profile = {
     "",
     false,
     false,
+    nullptr,
 };

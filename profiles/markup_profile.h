@@ -3,6 +3,17 @@
 
 #include "engine/keywords.h"
 
+// Around the tokens that a page reading source as the compiler does marks
+// beyond keywords, comments and strings.
+struct token_marks {
+    const char *number_open;
+    const char *number_close;
+    const char *char_open; // a character literal's
+    const char *char_close;
+    const char *directive_open; // the directive's "#" and name
+    const char *directive_close;
+};
+
 // What makes one program's pages: five texts that the engine writes byte for
 // byte and never changes or interprets, the keywords it marks, and what it
 // marks beyond keywords and comments. The Shift_JIS pages mark nothing more.
@@ -18,6 +29,11 @@ struct markup_profile {
     const char *string_close;
     bool raw_strings;  // R"d(...)d" and its prefixed forms are read as one string
     bool line_anchors; // <a id="LN" href="#LN"></a> at the start of each line
+    // Null: the older rules. Otherwise every token is read as the compiler
+    // reads it (numbers, character literals, directives and header names,
+    // encoding prefixes, line splices), the whole line comment is marked,
+    // and tabs stay tabs.
+    const token_marks *tokens;
 };
 
 extern const markup_profile xhtml10_strict_profile;

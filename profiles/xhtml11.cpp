@@ -27,4 +27,5 @@ pre.code em.comment     {color: #007;  font-weight: normal; font-style: normal;}
     "",
     false,
     false,
+    nullptr,
 };

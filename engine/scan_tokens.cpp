@@ -1,0 +1,777 @@
+#include <cstddef>
+#include <cstring>
+
+#include "engine/scan_parts.h"
+
+// The rules of a page that reads every token as the compiler does: numbers,
+// character literals, directives and header names, encoding prefixes and
+// line splices. Ordinary text is a machine of three rows (outside a word,
+// inside one, at the start of a line), so that one look-up a byte tells the
+// bytes written unchanged from those that start a token; each token has a
+// function of its own, which reads it whole and gives back the byte after it.
+//
+// A line splice (backslash, blanks, at most one CR, a line feed) is looked
+// for only after a backslash, so the common bytes never pay for it.
+
+namespace {
+
+enum : unsigned char {
+    CODE_PLAIN,  // written unchanged; the line has started
+    CODE_BLANK,  // space, tab, CR, form feed, vertical tab: written unchanged
+    CODE_WORD,   // a word byte that starts nothing held back
+    CODE_HELD,   // a word byte that may start a keyword or an encoding prefix
+    CODE_DIGIT,  // starts a number, or goes on with a word
+    CODE_ESCAPED, // ampersand, less-than and greater-than sign
+    CODE_DOT,
+    CODE_QUOTE,
+    CODE_APOSTROPHE,
+    CODE_SLASH,
+    CODE_BACKSLASH,
+    CODE_HASH,    // "#", a directive at the start of a line
+    CODE_PERCENT, // "%", which may start the digraph "%:"
+    CODE_NEWLINE,
+    CODE_END,
+};
+
+// Inside comments and literals.
+enum : unsigned char {
+    TEXT_PLAIN,
+    TEXT_APOSTROPHE, // written unchanged; closes a character literal
+    TEXT_BACKSLASH,  // written unchanged; escapes or splices in literals
+    TEXT_ESCAPED,
+    TEXT_QUOTE, // escaped; closes a string
+    TEXT_SLASH,
+    TEXT_NEWLINE,
+    TEXT_END,
+};
+
+// The rows of ordinary text, and the steps for bytes that need more than a
+// write, indexed like the byte classes from the row's start.
+enum : unsigned short {
+    OUTSIDE_WORD = 0,
+    INSIDE_WORD = class_count,
+    LINE_START = 2 * class_count,
+    STEP_HELD_WORD = 3 * class_count,
+    STEP_NUMBER,
+    STEP_ESCAPED,
+    STEP_DOT,
+    STEP_QUOTE,
+    STEP_APOSTROPHE,
+    STEP_SLASH,
+    STEP_BACKSLASH,
+    STEP_DIRECTIVE,
+    STEP_NEWLINE,
+    STEP_END,
+};
+
+// What a token's function gives back when it opened a literal: its prefix
+// and opening quote are out. No byte of input has these values.
+constexpr int OPENED_STRING = EOF - 3;
+constexpr int OPENED_RAW_STRING = EOF - 4;
+constexpr int OPENED_CHAR = EOF - 5;
+
+// Blanks that end an unclosed header name stay outside it; more than this
+// many go inside.
+constexpr std::size_t held_blanks = 64;
+
+struct token_rules {
+    unsigned char code_class[class_count];
+    unsigned short code_step[3 * class_count];
+    unsigned char text_class[class_count];
+    unsigned char hold_from[256]; // how much of a word that starts with the byte is held back
+    measured_tag keyword_open, keyword_close, comment_open, comment_close;
+    measured_tag string_open, string_close, number_open, number_close;
+    measured_tag char_open, char_close, directive_open, directive_close;
+    const keyword_set *keywords;
+    bool raw_strings;
+    bool line_anchors;
+};
+
+bool is_letter(int b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
+
+// An encoding prefix may be held back as long as u8R.
+std::size_t prefix_hold(int b) {
+    switch (b) {
+    case 'R':
+        return 1;
+    case 'L':
+    case 'U':
+        return 2;
+    case 'u':
+        return longest_raw_prefix;
+    default:
+        return 0;
+    }
+}
+
+unsigned char code_class_of(int b, std::size_t hold) {
+    if (is_letter(b) || b == '_' || b == '$')
+        return hold != 0 ? CODE_HELD : CODE_WORD;
+    if (b >= '0' && b <= '9')
+        return CODE_DIGIT;
+    switch (b) {
+    case ' ':
+    case '\t':
+    case '\r':
+    case '\f':
+    case '\v':
+        return CODE_BLANK;
+    case '&':
+    case '<':
+    case '>':
+        return CODE_ESCAPED;
+    case '.':
+        return CODE_DOT;
+    case '"':
+        return CODE_QUOTE;
+    case '\'':
+        return CODE_APOSTROPHE;
+    case '/':
+        return CODE_SLASH;
+    case '\\':
+        return CODE_BACKSLASH;
+    case '#':
+        return CODE_HASH;
+    case '%':
+        return CODE_PERCENT;
+    case '\n':
+        return CODE_NEWLINE;
+    default:
+        return CODE_PLAIN;
+    }
+}
+
+unsigned char text_class_of(int b) {
+    switch (b) {
+    case '\'':
+        return TEXT_APOSTROPHE;
+    case '\\':
+        return TEXT_BACKSLASH;
+    case '&':
+    case '<':
+    case '>':
+        return TEXT_ESCAPED;
+    case '"':
+        return TEXT_QUOTE;
+    case '/':
+        return TEXT_SLASH;
+    case '\n':
+        return TEXT_NEWLINE;
+    default:
+        return TEXT_PLAIN;
+    }
+}
+
+unsigned short step_of(unsigned char kind, std::size_t row) {
+    const bool outside = row != INSIDE_WORD;
+    switch (kind) {
+    case CODE_BLANK:
+        return row == LINE_START ? LINE_START : OUTSIDE_WORD;
+    case CODE_WORD:
+        return INSIDE_WORD;
+    case CODE_HELD:
+        return outside ? STEP_HELD_WORD : INSIDE_WORD;
+    case CODE_DIGIT:
+        return outside ? STEP_NUMBER : INSIDE_WORD;
+    case CODE_ESCAPED:
+        return STEP_ESCAPED;
+    case CODE_DOT:
+        return STEP_DOT;
+    case CODE_QUOTE:
+        return STEP_QUOTE;
+    case CODE_APOSTROPHE:
+        return STEP_APOSTROPHE;
+    case CODE_SLASH:
+        return STEP_SLASH;
+    case CODE_BACKSLASH:
+        return STEP_BACKSLASH;
+    case CODE_HASH:
+    case CODE_PERCENT:
+        return row == LINE_START ? STEP_DIRECTIVE : OUTSIDE_WORD;
+    case CODE_NEWLINE:
+        return STEP_NEWLINE;
+    case CODE_END:
+        return STEP_END;
+    default:
+        return OUTSIDE_WORD;
+    }
+}
+
+token_rules make_token_rules(const markup_profile &profile) {
+    token_rules r;
+    for (int b = 0; b < 256; ++b) {
+        std::size_t hold = profile.keywords->longest_from[b];
+        if (prefix_hold(b) > hold)
+            hold = prefix_hold(b);
+        r.hold_from[b] = static_cast<unsigned char>(hold);
+        r.code_class[b + 1] = code_class_of(b, hold);
+        r.text_class[b + 1] = text_class_of(b);
+    }
+    r.code_class[EOF + 1] = CODE_END;
+    r.text_class[EOF + 1] = TEXT_END;
+    for (std::size_t row : {OUTSIDE_WORD, INSIDE_WORD, LINE_START})
+        for (std::size_t i = 0; i < class_count; ++i)
+            r.code_step[row + i] = step_of(r.code_class[i], row);
+
+    const token_marks &marks = *profile.tokens;
+    r.keyword_open = measure(profile.keyword_open);
+    r.keyword_close = measure(profile.keyword_close);
+    r.comment_open = measure(profile.comment_open);
+    r.comment_close = measure(profile.comment_close);
+    r.string_open = measure(profile.string_open);
+    r.string_close = measure(profile.string_close);
+    r.number_open = measure(marks.number_open);
+    r.number_close = measure(marks.number_close);
+    r.char_open = measure(marks.char_open);
+    r.char_close = measure(marks.char_close);
+    r.directive_open = measure(marks.directive_open);
+    r.directive_close = measure(marks.directive_close);
+    r.keywords = profile.keywords;
+    r.raw_strings = profile.raw_strings;
+    r.line_anchors = profile.line_anchors;
+    return r;
+}
+
+inline unsigned char code_class(const token_rules &r, int c) {
+    return r.code_class[static_cast<unsigned>(c + 1)];
+}
+
+inline unsigned char text_class(const token_rules &r, int c) {
+    return r.text_class[static_cast<unsigned>(c + 1)];
+}
+
+// Letters, digits, "_" and "$".
+inline bool is_word_class(unsigned char kind) { return kind >= CODE_WORD && kind <= CODE_DIGIT; }
+
+inline bool put_kept(int c, std::FILE *out) { return put_escaped(tab_keeping_escape_table, c, out); }
+
+// For the token functions, which write after they have read: the end of
+// input is noted before that.
+inline int read_next(scanner &s) {
+    const int c = read_byte(s.in);
+    if (c == EOF)
+        note_end_of_input(s);
+    return c;
+}
+
+struct after_backslash {
+    int next;     // the byte after the backslash and what followed it, or WRITE_FAILED
+    bool spliced; // a line feed came: the backslash joined two lines
+    bool blanks;  // blanks or a CR stood between the backslash and next
+};
+
+// After a backslash that is out: writes the spaces, tabs and the one CR that
+// may stand before a line feed, and the line feed with the next line's
+// anchor where it comes.
+after_backslash put_after_backslash(const token_rules &r, scanner &s) {
+    std::FILE *const out = s.out;
+    int c = read_next(s);
+    bool blanks = false;
+    while (c == ' ' || c == '\t') {
+        if (write_byte(c, out) == EOF)
+            return {WRITE_FAILED, false, false};
+        blanks = true;
+        c = read_next(s);
+    }
+    if (c == '\r') {
+        if (write_byte(c, out) == EOF)
+            return {WRITE_FAILED, false, false};
+        blanks = true;
+        c = read_next(s);
+    }
+    if (c != '\n')
+        return {c, false, blanks};
+    if (write_byte('\n', out) == EOF)
+        return {WRITE_FAILED, false, false};
+    return {next_line(r.line_anchors, s), true, blanks};
+}
+
+bool is_encoding_prefix(const char *word, std::size_t length) {
+    if (length == 1)
+        return word[0] == 'u' || word[0] == 'U' || word[0] == 'L';
+    return length == 2 && word[0] == 'u' && word[1] == '8';
+}
+
+// The literal that the word opens with the quote right after it, or 0.
+int literal_opened(const token_rules &r, const char *word, std::size_t length, int quote) {
+    if (quote == '\'')
+        return is_encoding_prefix(word, length) ? OPENED_CHAR : 0;
+    if (r.raw_strings && is_raw_prefix(word, length))
+        return OPENED_RAW_STRING;
+    return is_encoding_prefix(word, length) ? OPENED_STRING : 0;
+}
+
+// Writes the word that starts with c, marked when it is a keyword, and gives
+// back the byte that ended it, not yet handled. An encoding prefix goes into
+// the span of the literal that follows it; then what it opened is given.
+int put_held_word(const token_rules &r, scanner &s, int c) {
+    std::FILE *const in = s.in;
+    std::FILE *const out = s.out;
+    char word[longest_keyword];
+    std::size_t length = 0;
+    const std::size_t limit = r.hold_from[c];
+    while (length < limit) {
+        word[length++] = static_cast<char>(c);
+        c = read_next(s);
+        if (is_word_class(code_class(r, c)))
+            continue;
+        if (c == '"' || c == '\'') {
+            if (const int opened = literal_opened(r, word, length, c)) {
+                const bool written = c == '"' ? put_tag(r.string_open, out) &&
+                                                    put_run(word, length, out) &&
+                                                    put_text("&quot;", out)
+                                              : put_tag(r.char_open, out) &&
+                                                    put_run(word, length, out) &&
+                                                    write_byte('\'', out) != EOF;
+                return written ? opened : WRITE_FAILED;
+            }
+        }
+        const bool written = is_keyword(*r.keywords, word, length)
+                                 ? put_keyword(r.keyword_open, r.keyword_close, out, word, length)
+                                 : put_run(word, length, out);
+        return written ? c : WRITE_FAILED;
+    }
+    // Nothing held back starts like it, or it is longer than what does.
+    if (length != 0 && !put_run(word, length, out))
+        return WRITE_FAILED;
+    do {
+        if (write_byte(c, out) == EOF)
+            return WRITE_FAILED;
+        c = read_byte(in);
+    } while (is_word_class(code_class(r, c)));
+    return c;
+}
+
+// Digits, letters, "_" and "." go on with a number; "$" does not.
+inline bool goes_on_with_number(const token_rules &r, int c) {
+    return (is_word_class(code_class(r, c)) && c != '$') || c == '.';
+}
+
+inline bool is_exponent(int c) { return c == 'e' || c == 'E' || c == 'p' || c == 'P'; }
+
+// Writes the number whose first digit is c, after a "." already read where
+// dot is set, and gives back the byte after it. An apostrophe that no digit,
+// letter or "_" follows ends it and opens a character literal.
+int put_number(const token_rules &r, scanner &s, int c, bool dot) {
+    std::FILE *const out = s.out;
+    if (!put_tag(r.number_open, out) || (dot && write_byte('.', out) == EOF))
+        return WRITE_FAILED;
+    for (;;) {
+        if (write_byte(c, out) == EOF)
+            return WRITE_FAILED;
+        const int previous = c;
+        c = read_next(s);
+        if (goes_on_with_number(r, c) || ((c == '+' || c == '-') && is_exponent(previous)))
+            continue;
+        if (c != '\'')
+            break;
+        const int after = read_next(s);
+        if (!goes_on_with_number(r, after) || after == '.') {
+            if (!put_tag(r.number_close, out) || !put_tag(r.char_open, out) ||
+                write_byte('\'', out) == EOF)
+                return WRITE_FAILED;
+            s.next_byte = after;
+            return OPENED_CHAR;
+        }
+        // A digit separator: 1'000'000.
+        if (write_byte('\'', out) == EOF)
+            return WRITE_FAILED;
+        c = after;
+    }
+    return put_tag(r.number_close, out) ? c : WRITE_FAILED;
+}
+
+// From "<" through the next ">" on its line. Where the line or the input
+// ends first, the blanks before its end stay outside the span.
+int put_header_name(const token_rules &r, scanner &s) {
+    std::FILE *const out = s.out;
+    if (!put_tag(r.string_open, out) || !put_text("&lt;", out))
+        return WRITE_FAILED;
+    char blanks[held_blanks];
+    std::size_t held = 0;
+    for (;;) {
+        const int c = read_next(s);
+        if (c == '\n' || c == EOF)
+            return put_tag(r.string_close, out) && put_run(blanks, held, out) ? c : WRITE_FAILED;
+        if ((c == ' ' || c == '\t' || c == '\r') && held < held_blanks) {
+            blanks[held++] = static_cast<char>(c);
+            continue;
+        }
+        if (held != 0 && !put_run(blanks, held, out))
+            return WRITE_FAILED;
+        held = 0;
+        if (!put_kept(c, out))
+            return WRITE_FAILED;
+        if (c == '>')
+            return put_tag(r.string_close, out) ? read_next(s) : WRITE_FAILED;
+    }
+}
+
+bool names_header(const char *name, std::size_t length) {
+    const auto is = [&](const char *word) {
+        return std::strlen(word) == length && std::memcmp(name, word, length) == 0;
+    };
+    return is("include") || is("include_next") || is("import");
+}
+
+// At the start of a line, c is "#" or "%". Writes the directive's "#" (or
+// "%:"), the blanks after it and its name, and after an include's name a
+// header name; gives back the byte after them. "##", "%:%:" and a "%" that
+// no ":" follows are ordinary text.
+int put_directive(const token_rules &r, scanner &s, int c) {
+    std::FILE *const out = s.out;
+    int after = read_next(s);
+    const char *introducer = "#";
+    if (c == '%') {
+        if (after != ':')
+            return write_byte('%', out) != EOF ? after : WRITE_FAILED;
+        introducer = "%:";
+        after = read_next(s);
+        if (after == '%') {
+            const int next = read_next(s);
+            if (next == ':')
+                return put_text("%:%:", out) ? read_next(s) : WRITE_FAILED;
+            // "%:" alone is the directive; the "%" after it is ordinary text.
+            const bool written = put_tag(r.directive_open, out) && put_text("%:", out) &&
+                                 put_tag(r.directive_close, out) && write_byte('%', out) != EOF;
+            return written ? next : WRITE_FAILED;
+        }
+    } else if (after == '#') {
+        return put_text("##", out) ? read_next(s) : WRITE_FAILED;
+    }
+    if (!put_tag(r.directive_open, out) || !put_text(introducer, out))
+        return WRITE_FAILED;
+    c = after;
+    while (c == ' ' || c == '\t') {
+        if (write_byte(c, out) == EOF)
+            return WRITE_FAILED;
+        c = read_next(s);
+    }
+    char name[sizeof "include_next"];
+    std::size_t length = 0;
+    if (code_class(r, c) == CODE_WORD || code_class(r, c) == CODE_HELD) {
+        do {
+            if (length < sizeof name)
+                name[length] = static_cast<char>(c);
+            ++length;
+            if (write_byte(c, out) == EOF)
+                return WRITE_FAILED;
+            c = read_next(s);
+        } while (is_word_class(code_class(r, c)));
+    }
+    if (!put_tag(r.directive_close, out))
+        return WRITE_FAILED;
+    if (length > sizeof name || !names_header(name, length))
+        return c;
+    while (c == ' ' || c == '\t') {
+        if (write_byte(c, out) == EOF)
+            return WRITE_FAILED;
+        c = read_next(s);
+    }
+    return c == '<' ? put_header_name(r, s) : c;
+}
+
+// After "//": the comment to the end of its line, over line splices. Gives
+// the line feed that ended it, EOF, or WRITE_FAILED.
+int put_line_comment(const token_rules &r, scanner &s) {
+    std::FILE *const in = s.in;
+    std::FILE *const out = s.out;
+    if (!put_tag(r.comment_open, out) || !put_text("//", out))
+        return WRITE_FAILED;
+    int c = read_byte(in);
+    for (;;) {
+        const unsigned char kind = text_class(r, c);
+        if (kind == TEXT_NEWLINE || kind == TEXT_END)
+            break;
+        if (kind == TEXT_BACKSLASH) {
+            if (write_byte('\\', out) == EOF)
+                return WRITE_FAILED;
+            c = put_after_backslash(r, s).next;
+            if (c == WRITE_FAILED)
+                return WRITE_FAILED;
+            continue;
+        }
+        if (!put_kept(c, out))
+            return WRITE_FAILED;
+        c = read_byte(in);
+    }
+    if (c == EOF)
+        note_end_of_input(s);
+    // The line feed stands after the closing tag, also when the input ended.
+    if (!put_tag(r.comment_close, out) || write_byte('\n', out) == EOF)
+        return WRITE_FAILED;
+    return c;
+}
+
+// The state that a token function's answer leads to.
+int opened_state(int c) {
+    switch (c) {
+    case OPENED_STRING:
+        return SCAN_STRING;
+    case OPENED_RAW_STRING:
+        return SCAN_RAW_STRING;
+    case OPENED_CHAR:
+        return SCAN_CHAR;
+    default:
+        return SCAN_FAILED;
+    }
+}
+
+int scan_code(const token_rules &r, scanner &s, int c) {
+    std::FILE *const in = s.in;
+    std::FILE *const out = s.out;
+    const unsigned short *const code_step = r.code_step;
+    std::size_t row = s.line_start ? LINE_START : OUTSIDE_WORD;
+    for (;;) {
+        const unsigned step = code_step[row + static_cast<unsigned>(c + 1)];
+        if (step <= LINE_START) {
+            // Blanks, punctuation and words that cannot be keywords.
+            if (write_byte(c, out) == EOF)
+                return SCAN_FAILED;
+            row = step;
+            c = read_byte(in);
+            continue;
+        }
+        const bool at_line_start = row == LINE_START;
+        row = OUTSIDE_WORD;
+        s.line_start = false;
+        switch (step) {
+        case STEP_HELD_WORD:
+            c = put_held_word(r, s, c);
+            break;
+        case STEP_NUMBER:
+            c = put_number(r, s, c, false);
+            break;
+        case STEP_ESCAPED:
+            if (!put_kept(c, out))
+                return SCAN_FAILED;
+            c = read_byte(in);
+            break;
+        case STEP_DOT:
+            c = read_next(s);
+            if (c >= '0' && c <= '9')
+                c = put_number(r, s, c, true);
+            else if (write_byte('.', out) == EOF)
+                return SCAN_FAILED;
+            break;
+        case STEP_QUOTE:
+            return put_tag(r.string_open, out) && put_text("&quot;", out) ? SCAN_STRING
+                                                                          : SCAN_FAILED;
+        case STEP_APOSTROPHE:
+            return put_tag(r.char_open, out) && write_byte('\'', out) != EOF ? SCAN_CHAR
+                                                                             : SCAN_FAILED;
+        case STEP_SLASH:
+            c = read_next(s);
+            if (c == '*') {
+                // A block comment is a blank: the line's start is kept over it.
+                s.line_start = at_line_start;
+                return put_tag(r.comment_open, out) && put_text("/*", out) ? SCAN_COMMENT
+                                                                           : SCAN_FAILED;
+            }
+            if (c == '/') {
+                c = put_line_comment(r, s);
+                if (c == EOF)
+                    return SCAN_END;
+                if (c != WRITE_FAILED)
+                    c = next_line(r.line_anchors, s);
+                row = LINE_START;
+            } else if (write_byte('/', out) == EOF) {
+                return SCAN_FAILED;
+            }
+            break;
+        case STEP_BACKSLASH: {
+            if (write_byte('\\', out) == EOF)
+                return SCAN_FAILED;
+            const after_backslash after = put_after_backslash(r, s);
+            // A splice ends no line and starts none.
+            if (after.spliced && at_line_start)
+                row = LINE_START;
+            c = after.next;
+            break;
+        }
+        case STEP_DIRECTIVE:
+            c = put_directive(r, s, c);
+            break;
+        case STEP_NEWLINE:
+            if (write_byte('\n', out) == EOF)
+                return SCAN_FAILED;
+            c = next_line(r.line_anchors, s);
+            row = LINE_START;
+            break;
+        default: // STEP_END
+            note_end_of_input(s);
+            return SCAN_END;
+        }
+        if (c < EOF)
+            return opened_state(c);
+        s.line_start = row == LINE_START;
+    }
+}
+
+// The rest of a block comment, whose "/*" is out.
+int scan_comment(const token_rules &r, scanner &s, int c) {
+    std::FILE *const in = s.in;
+    std::FILE *const out = s.out;
+    // The asterisk of "/*" is not the one of a "*/": "/*/" is no comment yet.
+    int previous_char = 0;
+    for (;;) {
+        const unsigned char kind = text_class(r, c);
+        if (kind <= TEXT_BACKSLASH) {
+            if (write_byte(c, out) == EOF)
+                return SCAN_FAILED;
+            previous_char = c;
+            c = read_byte(in);
+            continue;
+        }
+        switch (kind) {
+        case TEXT_END:
+            note_end_of_input(s);
+            return SCAN_END;
+        case TEXT_SLASH:
+            if (write_byte('/', out) == EOF)
+                return SCAN_FAILED;
+            if (previous_char == '*')
+                return put_tag(r.comment_close, out) ? SCAN_CODE : SCAN_FAILED;
+            break;
+        case TEXT_NEWLINE:
+            if (write_byte('\n', out) == EOF)
+                return SCAN_FAILED;
+            c = next_line(r.line_anchors, s);
+            if (c == WRITE_FAILED)
+                return SCAN_FAILED;
+            previous_char = '\n';
+            continue;
+        default:
+            if (!put_kept(c, out))
+                return SCAN_FAILED;
+            break;
+        }
+        previous_char = c;
+        c = read_byte(in);
+    }
+}
+
+// The rest of a string or character literal, whose opening quote is out; it
+// ends at the closing quote, or before a line feed, the CR of a CR LF inside.
+int scan_literal(const token_rules &r, scanner &s, int c, unsigned char closing_quote,
+                 const measured_tag &close) {
+    std::FILE *const in = s.in;
+    std::FILE *const out = s.out;
+    bool escaped = false;
+    for (;;) {
+        const unsigned char kind = text_class(r, c);
+        if (kind == TEXT_PLAIN) {
+            if (write_byte(c, out) == EOF)
+                return SCAN_FAILED;
+            escaped = false;
+            c = read_byte(in);
+            continue;
+        }
+        switch (kind) {
+        case TEXT_BACKSLASH: {
+            if (write_byte('\\', out) == EOF)
+                return SCAN_FAILED;
+            const after_backslash after = put_after_backslash(r, s);
+            if (after.next == WRITE_FAILED)
+                return SCAN_FAILED;
+            // A splice leaves the escape as it was; an escaped backslash
+            // escapes nothing; a blank after the backslash is what it escapes.
+            if (!after.spliced)
+                escaped = !escaped && !after.blanks;
+            c = after.next;
+            continue;
+        }
+        case TEXT_NEWLINE:
+            if (!put_tag(close, out) || write_byte('\n', out) == EOF)
+                return SCAN_FAILED;
+            s.next_byte = next_line(r.line_anchors, s);
+            if (s.next_byte == WRITE_FAILED)
+                return SCAN_FAILED;
+            s.line_start = true;
+            return SCAN_CODE;
+        case TEXT_END:
+            note_end_of_input(s);
+            return SCAN_END;
+        default:
+            if (!put_kept(c, out))
+                return SCAN_FAILED;
+            if (kind == closing_quote && !escaped)
+                return put_tag(close, out) ? SCAN_CODE : SCAN_FAILED;
+            escaped = false;
+            break;
+        }
+        c = read_byte(in);
+    }
+}
+
+// A UTF-8 byte-order mark at the start of input is a blank; gives the byte
+// after it, or after the bytes that turned out to be no mark.
+int put_byte_order_mark(scanner &s) {
+    std::FILE *const out = s.out;
+    const unsigned char mark[] = {0xEF, 0xBB, 0xBF};
+    std::size_t matched = 1;
+    int c = read_next(s);
+    while (matched < sizeof mark && c == mark[matched]) {
+        ++matched;
+        c = read_next(s);
+    }
+    s.line_start = matched == sizeof mark;
+    for (std::size_t i = 0; i < matched; ++i)
+        if (write_byte(mark[i], out) == EOF)
+            return WRITE_FAILED;
+    return c;
+}
+
+} // namespace
+
+stream_errors scan_tokens(const markup_profile &profile, std::FILE *in, std::FILE *out) {
+    const token_rules r = make_token_rules(profile);
+    scanner s;
+    if (!start_scan(s, in, out, r.line_anchors))
+        return s.errors;
+    if (s.next_byte == 0xEF)
+        s.next_byte = put_byte_order_mark(s);
+    int scan_state = s.next_byte == WRITE_FAILED ? SCAN_FAILED : SCAN_CODE;
+    while (scan_state != SCAN_FAILED) {
+        const int c = s.next_byte != NO_BYTE ? s.next_byte : read_byte(in);
+        s.next_byte = NO_BYTE;
+        int next_state;
+        switch (scan_state) {
+        case SCAN_CODE:
+            next_state = scan_code(r, s, c);
+            break;
+        case SCAN_COMMENT:
+            next_state = scan_comment(r, s, c);
+            break;
+        case SCAN_STRING:
+            next_state = scan_literal(r, s, c, TEXT_QUOTE, r.string_close);
+            break;
+        case SCAN_CHAR:
+            next_state = scan_literal(r, s, c, TEXT_APOSTROPHE, r.char_close);
+            break;
+        default:
+            next_state = scan_raw_string(tab_keeping_escape_table, r.string_close,
+                                         r.line_anchors, s, c);
+            break;
+        }
+        if (next_state == SCAN_END)
+            break;
+        scan_state = next_state;
+    }
+    if (scan_state == SCAN_FAILED) {
+        // Nothing has been written since the failure, so errno still holds it.
+        s.errors.write_error = failure_reason();
+        return s.errors;
+    }
+    // Without their closing tags the page would not be well-formed.
+    const measured_tag *closing = nullptr;
+    if (scan_state == SCAN_COMMENT)
+        closing = &r.comment_close;
+    else if (scan_state == SCAN_STRING || scan_state == SCAN_RAW_STRING)
+        closing = &r.string_close;
+    else if (scan_state == SCAN_CHAR)
+        closing = &r.char_close;
+    if (closing != nullptr && !put_tag(*closing, out))
+        s.errors.write_error = failure_reason();
+    return s.errors;
+}

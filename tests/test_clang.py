@@ -1,0 +1,260 @@
+"""Every byte's class on morvel-html5's pages against clang's raw lexer.
+
+clang -Xclang -dump-raw-tokens gives every token with its place; its kind
+gives the byte's class (number, character literal, string, comment,
+keyword). Directives and header names are what the preprocessor makes of
+the raw tokens: a "#" that is the line's first token, the blanks after it
+and the name after them; after include, include_next or import, "<" to ">"
+on its line. A literal's suffix is no part of it on the page. What the page
+marks apart from that is named in LIMITS; anything else fails.
+
+Sources: the samples, the validation sources, the pathological cases and a
+soup of tokens. Exits 77 (skipped) where clang is not installed.
+"""
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import c_like
+from morvel_test import PAGES, Results, run
+from scanner_cases import LATER_KEYWORDS, KEYWORDS
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+KEYWORD_SET = set(KEYWORDS) | set(LATER_KEYWORDS)
+
+CLASSES = {b'<strong class="keyword">': 'k', b'<em class="comment">': 'c',
+           b'<span class="string">': 's', b'<span class="number">': 'n',
+           b'<span class="char">': 'h', b'<span class="directive">': 'd'}
+CLOSES = (b'</strong>', b'</em>', b'</span>')
+ENTITIES = {b'&quot;': b'"', b'&amp;': b'&', b'&lt;': b'<', b'&gt;': b'>'}
+ANCHOR = re.compile(rb'<a id="L\d+" href="#L\d+"></a>')
+TAG = re.compile(rb'<[^>]*>|&[a-z]+;')
+SPLICE = re.compile(rb'\\[ \t]*\r?\n')
+TOKEN = re.compile(r"^(\w+) '(.*)'\t.*Loc=<.*:(\d+):(\d+)>$", re.S)
+
+
+def page_classes(page, size):
+    """The class of each input byte on the page, '.' for none."""
+    body = page.split(b'<pre class="code">\n', 1)[1].rsplit(b'\n</pre>', 1)[0]
+    body = ANCHOR.sub(b'', body)
+    classes, current, at = [], '.', 0
+    for m in TAG.finditer(body):
+        classes += current * (m.start() - at)
+        tag = m.group()
+        if tag in ENTITIES:
+            classes.append(current)
+        elif tag in CLOSES:
+            current = '.'
+        else:
+            current = CLASSES[tag]
+        at = m.end()
+    classes += current * (len(body) - at)
+    return classes[:size]  # the line feed after a line comment that ends the input
+
+
+def line_starts(data):
+    """Where each line starts, as clang counts lines: LF, CR LF and CR end one."""
+    starts, i = [0], 0
+    while i < len(data):
+        if data[i] == 0x0d and data[i + 1:i + 2] == b'\n':
+            i += 1
+        if data[i] in (0x0a, 0x0d):
+            starts.append(i + 1)
+        i += 1
+    return starts
+
+
+def clang_tokens(path, data):
+    """(kind, start, end) for each raw token, contiguous up to the end of input."""
+    done = subprocess.run(['clang', '-fsyntax-only', '-x', 'c++', '-std=c++2b', '-Xclang',
+                           '-dump-raw-tokens', path], capture_output=True)
+    starts = line_starts(data)
+    tokens = []
+    # One token a line, but a token's spelling may hold line feeds.
+    for entry in re.split(r'\n(?=[a-z0-9_]+ \')', done.stderr.decode('utf-8', 'replace')):
+        m = TOKEN.match(entry)
+        if m:
+            line, column = int(m.group(3)), int(m.group(4))
+            tokens.append([m.group(1), starts[line - 1] + column - 1])
+    return [(kind, start, tokens[i + 1][1] if i + 1 < len(tokens) else len(data))
+            for i, (kind, start) in enumerate(tokens)]
+
+
+def is_blank(text):
+    return all(b in b' \t\r\n\f\v' or b == 0x5c for b in text)
+
+
+def has_line_end(text):
+    """A line feed that no splice makes."""
+    return b'\n' in SPLICE.sub(b'', text)
+
+
+def reference_classes(data, tokens):
+    classes = ['.'] * len(data)
+    line_start = True
+    directive = None  # the directive's name, once read
+    header = False  # after an include's name: a "<" opens a header name
+    i = 0
+    while i < len(tokens):
+        kind, start, end = tokens[i]
+        text = SPLICE.sub(b'', data[start:end])
+        inner = SPLICE.search(data, start + 1, end)
+        if inner and inner.start() > start and kind not in ('comment', 'unknown') and \
+                not kind.endswith(('char_constant', 'string_literal')):
+            # A splice inside a word, a number or a two-byte token.
+            classes[start:end] = '?' * (end - start)
+            line_start = False
+            i += 1
+            continue
+        if kind == 'unknown' and is_blank(text):
+            if has_line_end(text):
+                line_start, directive, header = True, None, False
+            i += 1
+            continue
+        if kind == 'comment':
+            classes[start:end] = 'c' * (end - start)
+            i += 1
+            continue
+        if kind == 'hash' and line_start:
+            classes[start:end] = 'd' * (end - start)
+            j = i + 1
+            while j < len(tokens) and tokens[j][0] == 'unknown' and \
+                    set(data[tokens[j][1]:tokens[j][2]]) <= set(b' \t'):
+                classes[tokens[j][1]:tokens[j][2]] = 'd' * (tokens[j][2] - tokens[j][1])
+                j += 1
+            if j < len(tokens) and tokens[j][0] == 'raw_identifier':
+                _, s, e = tokens[j]
+                classes[s:e] = 'd' * (e - s)
+                header = data[s:e] in (b'include', b'include_next', b'import')
+                j += 1
+            i, line_start = j, False
+            continue
+        line_start = False
+        if kind == 'less' and header:
+            line_end = len(data)
+            for stop in (b'\n',):
+                found = data.find(stop, start)
+                if found != -1:
+                    line_end = min(line_end, found)
+            close = data.find(b'>', start, line_end)
+            stop = close + 1 if close != -1 else len(data[:line_end].rstrip(b' \t\r'))
+            classes[start:stop] = 's' * (stop - start)
+            while i < len(tokens) and tokens[i][1] < stop:
+                i += 1
+            header = False
+            continue
+        header = False
+        if kind == 'numeric_constant':
+            classes[start:end] = 'n' * (end - start)
+        elif kind == 'raw_identifier' and text in KEYWORD_SET:
+            classes[start:end] = 'k' * (end - start)
+        elif kind.endswith('char_constant') or kind.endswith('string_literal') or \
+                kind == 'unknown':
+            quote = b"'" if kind.endswith('char_constant') else b'"'
+            if kind == 'unknown':
+                if text.startswith(b'/*'):  # open at the end of input
+                    classes[start:end] = 'c' * (end - start)
+                    i += 1
+                    continue
+                m = re.match(rb'(u8|u|U|L)?(R?)(["\'])', text)
+                if not m:
+                    i += 1
+                    continue
+                if m.group(2):
+                    # clang's way out of a raw string with a bad delimiter.
+                    classes[start:end] = '?' * (end - start)
+                    i += 1
+                    continue
+                quote = m.group(3)
+                stop = end  # open to the end of its line
+            else:
+                stop = start + data[start:end].rindex(quote) + 1  # the suffix is outside
+            classes[start:stop] = ('h' if quote == b"'" else 's') * (stop - start)
+        i += 1
+    return classes
+
+
+# Where the page and clang's reading part on purpose, each with its test.
+def known_limit(data, at, ours, clangs):
+    # A splice belongs to the token it joins, for clang; on the page to none.
+    for m in SPLICE.finditer(data, max(0, at - 20), at + 20):
+        if m.start() <= at < m.end():
+            return 'splice'
+    # A CR before the line feed that ends a line comment or an unclosed
+    # literal stays inside it.
+    if data[at] == 0x0d and data[at + 1:at + 2] == b'\n' and ours in 'chs' and clangs == '.':
+        return 'CR at the end of a line comment or an unclosed literal'
+    if clangs == '?':
+        return 'a splice inside a word, a number or a two-byte token; a bad raw string'
+    return None
+
+
+def compare(r, title, data, tmp):
+    path = os.path.join(tmp, 'source.cpp')
+    with open(path, 'wb') as f:
+        f.write(data)
+    done = run('html5', data)
+    ours = page_classes(done.stdout, len(data))
+    clangs = reference_classes(data, clang_tokens(path, data))
+    differences = [at for at in range(len(data)) if ours[at] != clangs[at] and
+                   known_limit(data, at, ours[at], clangs[at]) is None]
+    detail = ''
+    if differences:
+        at = differences[0]
+        lo, hi = max(0, at - 30), at + 30
+        detail = '%d bytes differ, first at %d:\n  source %r\n  page   %s\n  clang  %s' % (
+            len(differences), at, data[lo:hi], ''.join(ours[lo:hi]), ''.join(clangs[lo:hi]))
+    r.check('%s: every byte as clang reads it' % title, not differences, detail)
+
+
+RAW_STRINGS = [b'"(a)"', b'"x(")x)x")x"', b'"(\\\n)"', b'"(//)"']
+PIECES = [b'int', b'x', b'u8', b'u', b'U', b'L', b'R', b'LR', b'u8R', b'$a', b'1', b'0x1F',
+          b'1e', b'+', b'-', b'.', b'.5', b"'", b'"', b'\\', b'\\\n', b' \\ \n', b'/', b'*',
+          b'//', b'/*', b'*/', b'#', b'%:', b'%', b':', b'##', b'include', b'define', b'<',
+          b'>', b'(', b')', b'_km', b' ', b'\t', b'\n', b'\n', b'\r\n', b'if', b'sv']
+
+
+def soup(seed):
+    """Pieces at random; a word that ends in R stands before a quote only to
+    open a raw string, since clang recovers from a bad delimiter its own way."""
+    rng = random.Random(seed)
+    pieces = []
+    while len(pieces) < 400:
+        piece = rng.choice(PIECES)
+        if piece == b'"' and pieces and pieces[-1].endswith(b'R'):
+            piece = rng.choice(RAW_STRINGS)
+        pieces.append(piece)
+    return b''.join(pieces) + b'\n'
+
+
+def sources():
+    for path in (os.path.join(ROOT, 'docs', 'sample.utf8.cpp'),
+                 os.path.join(PAGES, 'sample.utf8.c'),
+                 os.path.join(HERE, 'browser', 'fixture.utf8.cpp')):
+        with open(path, 'rb') as f:
+            yield os.path.basename(path), f.read()
+    # A CR alone ends a line for clang, not on the page (a known limit).
+    for i, data in enumerate(c_like.sources(40, seed=2017, encoding='utf-8')):
+        yield 'validation source %d' % i, re.sub(rb'\r(?!\n)', b'\r\n', data)
+    yield 'every byte value', bytes(range(256))
+    for seed in range(30):
+        yield 'token soup %d' % seed, soup(seed)
+
+
+def main():
+    if shutil.which('clang') is None:
+        print('skipped: clang is not installed')
+        sys.exit(77)
+    r = Results()
+    with tempfile.TemporaryDirectory() as tmp:
+        for title, data in sources():
+            compare(r, title, data, tmp)
+    r.finish()
+
+
+main()
