@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -70,9 +71,8 @@ constexpr int OPENED_STRING = EOF - 3;
 constexpr int OPENED_RAW_STRING = EOF - 4;
 constexpr int OPENED_CHAR = EOF - 5;
 
-// Blanks that end an unclosed header name stay outside it; more than this
-// many go inside.
-constexpr std::size_t held_blanks = 64;
+// At most this many blanks that end an unclosed header name stay outside it.
+constexpr std::size_t most_held_blanks = 64;
 
 struct token_rules {
     unsigned char code_class[class_count];
@@ -381,27 +381,46 @@ int put_number(const token_rules &r, scanner &s, int c, bool dot) {
     return put_tag(r.number_close, out) ? c : WRITE_FAILED;
 }
 
+// The blanks at the end of an unclosed header name, held back until a byte
+// that is no blank shows that they stand inside it. The earliest of them go
+// inside once more are held than there is room for.
+struct held_blanks {
+    char bytes[most_held_blanks];
+    std::size_t first;
+    std::size_t count;
+};
+
+bool put_held(const held_blanks &held, std::FILE *out) {
+    const std::size_t first_run = std::min(held.count, most_held_blanks - held.first);
+    return put_run(held.bytes + held.first, first_run, out) &&
+           put_run(held.bytes, held.count - first_run, out);
+}
+
 // From "<" through the next ">" on its line. Where the line or the input
 // ends first, the blanks before its end stay outside the span.
 int put_header_name(const token_rules &r, scanner &s) {
     std::FILE *const out = s.out;
     if (!put_tag(r.string_open, out) || !put_text("&lt;", out))
         return WRITE_FAILED;
-    char blanks[held_blanks];
-    std::size_t held = 0;
+    held_blanks held = {{}, 0, 0};
     for (;;) {
         const int c = read_next(s);
         if (c == '\n' || c == EOF)
-            return put_tag(r.string_close, out) && put_run(blanks, held, out) ? c : WRITE_FAILED;
-        if ((c == ' ' || c == '\t' || c == '\r') && held < held_blanks) {
-            blanks[held++] = static_cast<char>(c);
+            return put_tag(r.string_close, out) && put_held(held, out) ? c : WRITE_FAILED;
+        if (c == ' ' || c == '\t' || c == '\r') {
+            if (held.count < most_held_blanks) {
+                held.bytes[(held.first + held.count++) % most_held_blanks] = static_cast<char>(c);
+                continue;
+            }
+            if (write_byte(held.bytes[held.first], out) == EOF)
+                return WRITE_FAILED;
+            held.bytes[held.first] = static_cast<char>(c);
+            held.first = (held.first + 1) % most_held_blanks;
             continue;
         }
-        if (held != 0 && !put_run(blanks, held, out))
+        if (!put_held(held, out) || !put_kept(c, out))
             return WRITE_FAILED;
-        held = 0;
-        if (!put_kept(c, out))
-            return WRITE_FAILED;
+        held.first = held.count = 0;
         if (c == '>')
             return put_tag(r.string_close, out) ? read_next(s) : WRITE_FAILED;
     }

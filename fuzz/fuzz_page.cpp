@@ -28,9 +28,31 @@ const markup_profile long_tag_profile = {
     false,
     nullptr};
 
-const markup_profile *const profiles[] = {&xhtml10_strict_profile, &xhtml11_profile,
-                                          &html401_profile,        &html32_profile,
-                                          &html5_profile,          &long_tag_profile};
+// The same long tags where every token is read as the compiler does, without
+// numbered lines.
+const token_marks long_token_marks = {
+    "<span class=\"number\" title=\"a title that makes this tag longer than sixty-four\">",
+    "</span>",
+    "<span class=\"char\">",
+    "</span><!-- a closing text that is as well longer than sixty-four bytes -->",
+    "<span class=\"directive\">",
+    "</span>"};
+const markup_profile long_tag_tokens_profile = {
+    "<span class=\"a-keyword-class-name-that-is-longer-than-sixty-four-bytes\">",
+    "</span><!-- a closing text that is as well longer than sixty-four bytes -->",
+    "<span class=\"comment\">",
+    "</span>",
+    "<html><head><title></title></head>\n",
+    &modern_keywords,
+    "<span class=\"string\">",
+    "</span>",
+    true,
+    false,
+    &long_token_marks};
+
+const markup_profile *const profiles[] = {
+    &xhtml10_strict_profile, &xhtml11_profile,  &html401_profile,        &html32_profile,
+    &html5_profile,          &long_tag_profile, &long_tag_tokens_profile};
 constexpr std::size_t profile_count = sizeof profiles / sizeof profiles[0];
 
 [[noreturn]] void fail(const char *what) {
@@ -49,9 +71,13 @@ bool starts_at(const std::string &text, std::size_t at, const char *part) {
 // ends_in_line_comment when the body ends with a line comment's close.
 std::string plain_text(const markup_profile &profile, const std::string &body,
                        bool &ends_in_line_comment) {
+    const token_marks none = {"", "", "", "", "", ""};
+    const token_marks &marks = profile.tokens != nullptr ? *profile.tokens : none;
     const char *const tags[] = {profile.keyword_open,  profile.keyword_close, profile.comment_open,
-                                profile.comment_close, profile.string_open,   profile.string_close};
-    constexpr int tag_count = 6;
+                                profile.comment_close, profile.string_open,   profile.string_close,
+                                marks.number_open,     marks.number_close,    marks.char_open,
+                                marks.char_close,      marks.directive_open,  marks.directive_close};
+    const int tag_count = profile.tokens != nullptr ? 12 : 6;
     const bool strings = profile.string_open[0] != '\0';
     unsigned long long line = 0;
     const char *const entities[][2] = {
@@ -75,7 +101,10 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
         // Only the closing tag of what the input left open may follow its last line feed.
         if (profile.line_anchors && (at == 0 || body[at - 1] == '\n') &&
             body.compare(at, std::string::npos, profile.comment_close) != 0 &&
-            body.compare(at, std::string::npos, profile.string_close) != 0)
+            // a line comment whose splice is the input's last line feed
+            body.compare(at, std::string::npos, std::string(profile.comment_close) + "\n") != 0 &&
+            body.compare(at, std::string::npos, profile.string_close) != 0 &&
+            body.compare(at, std::string::npos, marks.char_close) != 0)
             fail("a line without its anchor");
         if (body[at] == '<') {
             // The open tag's own close first: two kinds of text may share a close.
@@ -89,7 +118,11 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
                 if (open_tag != -1)
                     fail("a tag opened inside another");
                 open_tag = tag;
-                line_comment = tag == 2 && at >= 2 && body.compare(at - 2, 2, "//") == 0;
+                // The older rules open a line comment's tag after its "//".
+                line_comment =
+                    tag == 2 && (profile.tokens != nullptr
+                                     ? body.compare(at + std::strlen(tags[2]), 2, "//") == 0
+                                     : at >= 2 && body.compare(at - 2, 2, "//") == 0);
             } else {
                 last_close = at + std::strlen(tags[tag + 1]);
                 open_tag = -1;
@@ -149,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::string expected;
     for (std::size_t i = 0; i < source_size; ++i)
-        expected += source[i] == '\t' ? std::string("    ") : std::string(1, char(source[i]));
+        expected += source[i] == '\t' && profile.tokens == nullptr ? std::string("    ")
+                                                                    : std::string(1, char(source[i]));
     bool ends_in_line_comment = false;
     const std::string text = plain_text(profile, body, ends_in_line_comment);
     if (text != expected && !(ends_in_line_comment && text == expected + "\n"))

@@ -48,6 +48,8 @@ bool is_delimiter_char(int c) {
 
 std::string literal_body(const markup_profile &profile, const std::uint8_t *data,
                          std::size_t size) {
+    if (profile.tokens != nullptr)
+        return literal_token_body(profile, data, size);
     const bool modern = profile.keywords == &modern_keywords;
     std::string out;
     std::size_t position = 0;

@@ -12,4 +12,8 @@
 // that the fast engine is held to.
 std::string literal_body(const markup_profile &profile, const std::uint8_t *data, std::size_t size);
 
+// The same for a profile that reads every token as the compiler does.
+std::string literal_token_body(const markup_profile &profile, const std::uint8_t *data,
+                               std::size_t size);
+
 #endif

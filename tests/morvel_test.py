@@ -177,6 +177,8 @@ def escaped(data):
 
 def model_body(name, data):
     """The body that the scanner's rules give, worked out plainly, byte by byte."""
+    if name in TOKENS:
+        return model_token_body(data)
     ko, kc, co, cc = (t.encode() for t in TAGS[name])
     so, sc = STRING_TAGS[name]
     modern = name in MODERN
@@ -307,6 +309,201 @@ def model_body(name, data):
     if state == 'string':
         out.append(sc)
     return b''.join(out)
+
+
+# morvel-html5 reads every token as the compiler does; its tags beyond the
+# keyword, comment and string ones.
+TOKENS = {'html5'}
+NO, CHO, DO = (b'<span class="number">', b'<span class="char">', b'<span class="directive">')
+SPAN_CLOSE = b'</span>'
+TOKEN_ESCAPES = {0x22: b'&quot;', 0x26: b'&amp;', 0x3c: b'&lt;', 0x3e: b'&gt;'}
+TOKEN_WORD_BYTES = WORD_BYTES | {0x24}
+NUMBER_BYTES = WORD_BYTES | {0x2e}
+BLANKS = set(b' \t\r\x0c\x0b')
+ENCODING_PREFIXES = {b'u8', b'u', b'U', b'L'}
+HEADER_DIRECTIVES = {b'include', b'include_next', b'import'}
+
+
+def model_token_body(data):
+    """morvel-html5's body, read with the whole input in view."""
+    n = len(data)
+    out = [anchor(1)] if data else []
+    keywords = KEYWORDS | LATER_KEYWORDS
+    line = 1
+
+    def new_line(k):
+        """After the line feed at k."""
+        nonlocal line
+        if k + 1 < n:
+            line += 1
+            out.append(anchor(line))
+
+    def byte(k):
+        return data[k] if k < n else None
+
+    def put(start, end):
+        """Input bytes, escaped, with the next line's anchor after each line feed."""
+        for k in range(start, end):
+            out.append(TOKEN_ESCAPES.get(data[k], data[k:k + 1]))
+            if data[k] == 0x0a:
+                new_line(k)
+
+    def splice_end(k):
+        """Where the line splice that starts at k ends, or None."""
+        if byte(k) != 0x5c:
+            return None
+        k += 1
+        while byte(k) in (0x20, 0x09):
+            k += 1
+        if byte(k) == 0x0d:
+            k += 1
+        return k + 1 if byte(k) == 0x0a else None
+
+    def literal_end(quote_at, quote):
+        k, escaped = quote_at + 1, False
+        while k < n:
+            end = splice_end(k)
+            if end is not None:
+                k = end
+                continue
+            b = data[k]
+            if b == 0x0a:
+                break
+            if b == quote and not escaped:
+                return k + 1
+            escaped = b == 0x5c and not escaped
+            k += 1
+        return k
+
+    def raw_end(quote_at):
+        k = quote_at + 1
+        while k < n and k - quote_at - 1 < 16 and data[k] in DELIMITER_BYTES:
+            k += 1
+        if byte(k) != 0x28:
+            return None
+        closing = b')' + data[quote_at + 1:k] + b'"'
+        found = data.find(closing, k + 1)
+        return n if found == -1 else found + len(closing)
+
+    def span(tag, start, end):
+        out.append(tag)
+        put(start, end)
+        out.append(SPAN_CLOSE)
+
+    i, line_start = 0, True
+    if data.startswith(b'\xef\xbb\xbf'):
+        put(0, 3)
+        i = 3
+    while i < n:
+        c = data[i]
+        end = splice_end(i)
+        if end is not None:  # ends no line and starts none
+            put(i, end)
+            i = end
+            continue
+        if c == 0x0a or c in BLANKS:
+            put(i, i + 1)
+            line_start = line_start or c == 0x0a
+            i += 1
+            continue
+        if data.startswith(b'/*', i):
+            found = data.find(b'*/', i + 2)
+            end = n if found == -1 else found + 2
+            out.append(co_tag)
+            put(i, end)
+            out.append(cc_tag)  # also where the input ends first
+            i = end
+            continue
+        if data.startswith(b'//', i):
+            k = i + 2
+            while k < n and data[k] != 0x0a:
+                k = splice_end(k) or k + 1
+            out.append(co_tag)
+            put(i, k)
+            out += [cc_tag, b'\n']
+            new_line(k)
+            i, line_start = k + 1, True
+            continue
+        if line_start and (c == 0x23 or data.startswith(b'%:', i)):
+            line_start = False
+            if data.startswith(b'##', i) or data.startswith(b'%:%:', i):
+                size = 2 if c == 0x23 else 4
+                put(i, i + size)
+                i += size
+                continue
+            k = i + (1 if c == 0x23 else 2)
+            while byte(k) in (0x20, 0x09):
+                k += 1
+            name_at = k
+            if byte(k) in TOKEN_WORD_BYTES and not 0x30 <= data[k] <= 0x39:
+                while byte(k) in TOKEN_WORD_BYTES:
+                    k += 1
+            span(DO, i, k)
+            i = k
+            if data[name_at:k] in HEADER_DIRECTIVES:
+                while byte(i) in (0x20, 0x09):
+                    put(i, i + 1)
+                    i += 1
+                if byte(i) == 0x3c:
+                    line_end = data.find(b'\n', i)
+                    line_end = n if line_end == -1 else line_end
+                    close = data.find(b'>', i, line_end)
+                    if close != -1:
+                        end = close + 1
+                    else:  # at most 64 blanks at its end stay outside
+                        end = max(i + len(data[i:line_end].rstrip(b' \t\r')), line_end - 64)
+                    span(SO_TAG, i, end)
+                    i = end
+            continue
+        line_start = False
+        if 0x30 <= c <= 0x39 or (c == 0x2e and byte(i + 1) is not None and
+                                  0x30 <= data[i + 1] <= 0x39):
+            k = i + 1
+            while k < n:
+                b = data[k]
+                if b in NUMBER_BYTES or (b in b'+-' and data[k - 1] in b'eEpP'):
+                    k += 1
+                elif b == 0x27 and byte(k + 1) in WORD_BYTES:
+                    k += 2
+                else:
+                    break
+            span(NO, i, k)
+            i = k
+            continue
+        if c in TOKEN_WORD_BYTES:
+            k = i
+            while byte(k) in TOKEN_WORD_BYTES:
+                k += 1
+            word, after = data[i:k], byte(k)
+            if after == 0x27 and word in ENCODING_PREFIXES:
+                end = literal_end(k, 0x27)
+                span(CHO, i, end)
+                i = end
+            elif after == 0x22 and word in RAW_PREFIXES and raw_end(k) is not None:
+                end = raw_end(k)
+                span(SO_TAG, i, end)
+                i = end
+            elif after == 0x22 and (word in ENCODING_PREFIXES or word in RAW_PREFIXES):
+                end = literal_end(k, 0x22)
+                span(SO_TAG, i, end)
+                i = end
+            else:
+                out.append(KO_TAG + word + KC_TAG if word in keywords else word)
+                i = k
+            continue
+        if c in (0x22, 0x27):
+            end = literal_end(i, c)
+            span(SO_TAG if c == 0x22 else CHO, i, end)
+            i = end
+            continue
+        put(i, i + 1)
+        i += 1
+    return b''.join(out)
+
+
+KO_TAG, KC_TAG = (t.encode() for t in STRONG_EM[:2])
+co_tag, cc_tag = (t.encode() for t in STRONG_EM[2:])
+SO_TAG = STRING_TAGS['html5'][0]
 
 
 def first_difference(got, want):

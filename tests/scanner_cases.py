@@ -1,8 +1,10 @@
 """Scanner cases: input bytes and the exact body, with {K} {/K} {C} {/C} {S} {/S}
 for the tags; the line anchors of a numbering program are added to these bodies.
 
-CASES hold for every program, FOUR_CASES for the Shift_JIS programs alone, and
-HTML5_CASES for morvel-html5 alone, whose bodies are written out whole."""
+CASES and FOUR_CASES hold for the Shift_JIS programs; morvel-html5, which
+reads every token as the compiler does, has HTML5_CASES of its own, with
+{N} {H} {D} for its number, character literal and directive spans and {/}
+for their close. It reads the inputs of CASES too, held to the model."""
 
 # The 63 keywords of C++98, typed here once more so that a slip in either list shows.
 KEYWORDS = b"""asm auto bool break case catch char class const const_cast continue default delete
@@ -115,86 +117,165 @@ _Alignof _Atomic _BitInt _Bool _Complex _Decimal128 _Decimal32 _Decimal64 _Gener
 _Noreturn _Static_assert _Thread_local typeof typeof_unqual""".split()
 assert len(LATER_KEYWORDS) == 48 and not set(LATER_KEYWORDS) & set(KEYWORDS)
 
+
+def html5(template):
+    """An html5 body from its template: the tags filled in, the anchors added."""
+    body = numbered(template)
+    for mark, tag in (('{K}', KO), ('{/K}', KC), ('{C}', CO), ('{/C}', CC), ('{S}', SO),
+                      ('{N}', NO), ('{H}', HO), ('{D}', DO), ('{/}', SC)):
+        body = body.replace(mark.encode(), tag)
+    return body
+
+
+def numbered(template):
+    """One anchor at the start and after each line feed, but one that only
+    the closing tag of what the input left open follows."""
+    lines = template.split(b'\n')
+    out = [b'' if lines == [b''] else b'{L1}' + lines[0]]
+    for at, rest in enumerate(lines[1:], 2):
+        if at == len(lines) and rest in (b'', b'{/C}', b'{/}'):
+            out.append(rest)
+        else:
+            out.append(b'{L%d}' % at + rest)
+    body = b'\n'.join(out)
+    for n in range(len(out), 0, -1):
+        body = body.replace(b'{L%d}' % n, L(n))
+    return body
+
+
 KO, KC = b'<strong class="keyword">', b'</strong>'
 CO, CC = b'<em class="comment">', b'</em>'
 SO, SC = b'<span class="string">', b'</span>'
+NO, HO, DO = b'<span class="number">', b'<span class="char">', b'<span class="directive">'
 
 
 def L(n):
     return b'<a id="L%d" href="#L%d"></a>' % (n, n)
 
 
-def marked(word):
-    return KO + word + KC
-
-
-def string(text):
-    return SO + b'&quot;' + text + b'&quot;' + SC
-
-
-# morvel-html5 alone: its keywords, string marks, raw strings and line anchors,
-# each body whole.
-HTML5_CASES = [
+# morvel-html5 alone: input and body template.
+HTML5_TEMPLATES = [
     # Keywords
-    ('every later keyword', b' '.join(LATER_KEYWORDS),
-     L(1) + b' '.join(marked(k) for k in LATER_KEYWORDS)),
+    ('every keyword', b' '.join(KEYWORDS + LATER_KEYWORDS),
+     b' '.join(b'{K}' + k + b'{/K}' for k in KEYWORDS + LATER_KEYWORDS)),
     ('near misses of later keywords',
      b'Final _bool requires_ _Alignas_ nullptr2 co_ xor_ _ __ _Static Constexpr typeof_',
-     L(1) + b'Final _bool requires_ _Alignas_ nullptr2 co_ xor_ _ __ _Static Constexpr typeof_'),
-    ('one of each group', b'constexpr co_await bitor final _Atomic int',
-     L(1) + b' '.join(marked(k) for k in (b'constexpr', b'co_await', b'bitor', b'final',
-                                            b'_Atomic', b'int'))),
+     b'Final _bool requires_ _Alignas_ nullptr2 co_ xor_ _ __ _Static Constexpr typeof_'),
+    ('modules and contextual words stay plain', b'module m; import std; export int x;',
+     b'module m; import std; {K}export{/K} {K}int{/K} x;'),
+    ('word of 255 characters', b'a' * 255 + b' int', b'a' * 255 + b' {K}int{/K}'),
+    ('keyword letters end a run far past the buffer', b'x' * 1000 + b'int', b'x' * 1000 + b'int'),
+    # Numbers
+    ('numbers', b'0 .5 1. x.5 1e+5 1e5+2 0x1p-3 0xe+1',
+     b'{N}0{/} {N}.5{/} {N}1.{/} x{N}.5{/} {N}1e+5{/} {N}1e5{/}+{N}2{/} {N}0x1p-3{/} '
+     b'{N}0xe+1{/}'),
+    ('digit separators and suffixes', b"1'000'000 0b1010'1010 0xFFFF'FFFFu 12_km 10u 1.5f 1..2",
+     b"{N}1'000'000{/} {N}0b1010'1010{/} {N}0xFFFF'FFFFu{/} {N}12_km{/} {N}10u{/} {N}1.5f{/} "
+     b"{N}1..2{/}"),
+    ('words that hold digits', b'a1 u8 x1e+5 int2', b'a1 u8 x1e+{N}5{/} int2'),
+    ('no keyword inside a number', b'1if 0int', b'{N}1if{/} {N}0int{/}'),
+    ('an apostrophe after a number opens a literal', b"1'\nint", b"{N}1{/}{H}'{/}\n{K}int{/K}"),
+    ('dollar ends a number', b"1$u 1'$", b"{N}1{/}$u {N}1{/}{H}'${/}"),
+    ('dot alone, dots and members', b'a.b . ...5 x->y', b'a.b . ..{N}.5{/} x-&gt;y'),
+    ('sign only after an exponent', b'0x1f+1 1p+ 1E-', b'{N}0x1f{/}+{N}1{/} {N}1p+{/} {N}1E-{/}'),
+    # Character literals
+    ('character literals', b"'a' '\\'' '\\\\' '\"' '\\\"' ''",
+     b"{H}'a'{/} {H}'\\''{/} {H}'\\\\'{/} {H}'&quot;'{/} {H}'\\&quot;'{/} {H}''{/}"),
+    ('prefixes of character literals', b"u8'a' L'x' u'y' U'z' Lx'a' int'a'",
+     b"{H}u8'a'{/} {H}L'x'{/} {H}u'y'{/} {H}U'z'{/} Lx{H}'a'{/} {K}int{/K}{H}'a'{/}"),
+    ('unclosed literal ends at its line', b"'ab int\nint", b"{H}'ab int{/}\n{K}int{/K}"),
+    ('apostrophe at the end of input', b"x '", b"x {H}'{/}"),
+    ('nothing inside a literal is marked', b"'/* int \"' int", b"{H}'/* int &quot;'{/} {K}int{/K}"),
+    ('a directive with an apostrophe', b"#error don't\r\nint", b"{D}#error{/} don{H}'t\r{/}\n{K}int{/K}"),
     # Strings
-    ('string after an apostrophe is no string', b"'\"' int \"s\"",
-     L(1) + b"'&quot;' " + marked(b'int') + b' ' + string(b's')),
-    ('escaped quote in a character literal', b"'\\\"' \"s\"",
-     L(1) + b"'\\&quot;' " + string(b's')),
-    ('open string at end of input', b'x = "ab', L(1) + b'x = ' + SO + b'&quot;ab' + SC),
+    ('encoding prefixes go inside', b'u8"s" u"s" U"s" L"s" LR"(x)" uR"(x)" UR"(x)" u8R"(x)" R"(x)"',
+     b'{S}u8&quot;s&quot;{/} {S}u&quot;s&quot;{/} {S}U&quot;s&quot;{/} {S}L&quot;s&quot;{/} '
+     b'{S}LR&quot;(x)&quot;{/} {S}uR&quot;(x)&quot;{/} {S}UR&quot;(x)&quot;{/} '
+     b'{S}u8R&quot;(x)&quot;{/} {S}R&quot;(x)&quot;{/}'),
+    ('not prefixes', b'x"s" u9"s" uR8"s" Ru"s"', b'x{S}&quot;s&quot;{/} u9{S}&quot;s&quot;{/} '
+     b'uR8{S}&quot;s&quot;{/} Ru{S}&quot;s&quot;{/}'),
+    ('suffixes stay outside', b'"abc"sv "x"_s', b'{S}&quot;abc&quot;{/}sv {S}&quot;x&quot;{/}_s'),
+    ('unclosed string ends at its line', b'"open int\nint', b'{S}&quot;open int{/}\n{K}int{/K}'),
+    ('CR of an unclosed string inside', b'"open\r\nint', b'{S}&quot;open\r{/}\n{K}int{/K}'),
+    ('escapes in strings', b'"a\\"b" int "a\\\\" int "\\ " int',
+     b'{S}&quot;a\\&quot;b&quot;{/} {K}int{/K} {S}&quot;a\\\\&quot;{/} {K}int{/K} '
+     b'{S}&quot;\\ &quot;{/} {K}int{/K}'),
+    ('backslash, quote in code opens a string', b'\\"int" do', b'\\{S}&quot;int&quot;{/} {K}do{/K}'),
+    ('string open at end of input', b'x = "ab', b'x = {S}&quot;ab{/}'),
     # Raw strings
-    ('raw string, no delimiter', b'R"(a"b\\)" int',
-     L(1) + b'R' + string(b'(a&quot;b\\)') + b' ' + marked(b'int')),
+    ('raw string with quotes and parentheses', b'R"(a"b\\)" int',
+     b'{S}R&quot;(a&quot;b\\)&quot;{/} {K}int{/K}'),
+    ('UR and LR with a quote inside', b'UR"(a"b)" int LR"(a"b)" int',
+     b'{S}UR&quot;(a&quot;b)&quot;{/} {K}int{/K} {S}LR&quot;(a&quot;b)&quot;{/} {K}int{/K}'),
+    ('uxR is no prefix', b'uxR"(a")" int', b'uxR{S}&quot;(a&quot;{/}){S}&quot; int{/}'),
     ('raw string, 16-byte delimiter', b'R"0123456789abcdef(x)0123456789abcdef" int',
-     L(1) + b'R' + string(b'0123456789abcdef(x)0123456789abcdef') + b' ' + marked(b'int')),
+     b'{S}R&quot;0123456789abcdef(x)0123456789abcdef&quot;{/} {K}int{/K}'),
     ('17-byte delimiter: an ordinary string', b'R"0123456789abcdefg(x)" int',
-     L(1) + b'R' + string(b'0123456789abcdefg(x)') + b' ' + marked(b'int')),
-    ('forbidden delimiter byte: an ordinary string', b'R"a b(x)" int',
-     L(1) + b'R' + string(b'a b(x)') + b' ' + marked(b'int')),
-    ('quote in the delimiter closes the string', b'R"ab"int',
-     L(1) + b'R' + string(b'ab') + marked(b'int')),
-    ('empty: R""', b'R"" int', L(1) + b'R' + string(b'') + b' ' + marked(b'int')),
+     b'{S}R&quot;0123456789abcdefg(x)&quot;{/} {K}int{/K}'),
+    ('parenthesis and backslash are no delimiter', b'R")(a)" int R"a\\(x)a\\" int',
+     b'{S}R&quot;)(a)&quot;{/} {K}int{/K} {S}R&quot;a\\(x)a\\&quot; int{/}'),
+    ('a second parenthesis starts the close over', b'R"(f())" int',
+     b'{S}R&quot;(f())&quot;{/} {K}int{/K}'),
+    ('a line feed starts the close over', b'R"(a)\n")" int',
+     b'{S}R&quot;(a)\n&quot;)&quot;{/} {K}int{/K}'),
     ('delimiter with markup bytes', b'R"<&>(x)<&>" int',
-     L(1) + b'R' + string(b'&lt;&amp;&gt;(x)&lt;&amp;&gt;') + b' ' + marked(b'int')),
-    (')" inside a raw string with a delimiter', b'R"xy(a)"b)x"c)xy" int',
-     L(1) + b'R' + string(b'xy(a)&quot;b)x&quot;c)xy') + b' ' + marked(b'int')),
-    ('line feed, comment and quote inside', b'R"(a\n/* "int" */\n)" int',
-     L(1) + b'R' + SO + b'&quot;(a\n' + L(2) + b'/* &quot;int&quot; */\n' + L(3) +
-     b')&quot;' + SC + b' ' + marked(b'int')),
-    ('tab and backslashes inside', b'R"(\t\\")" int',
-     L(1) + b'R' + string(b'(    \\&quot;)') + b' ' + marked(b'int')),
-    ('unclosed raw string', b'R"(a\nint', L(1) + b'R' + SO + b'&quot;(a\n' + L(2) + b'int' + SC),
-    ('end of input inside the delimiter', b'R"abc', L(1) + b'R' + SO + b'&quot;abc' + SC),
-    ('end of input after the quote', b'R"', L(1) + b'R' + SO + b'&quot;' + SC),
-    ('backslash stops the delimiter', b'R"a\\"b" int',
-     L(1) + b'R' + string(b'a\\&quot;b') + b' ' + marked(b'int')),
-    ('prefixes', b'LR"(a)" uR"(b)" UR"(c)" u8R"(d)"',
-     L(1) + b'LR' + string(b'(a)') + b' uR' + string(b'(b)') + b' UR' + string(b'(c)') +
-     b' u8R' + string(b'(d)')),
-    ('not prefixes', b'fooR"(x")" R "(y")" rR"(z")"',
-     L(1) + b'fooR' + string(b'(x') + b')' + string(b' R ') + b'(y' + string(b')') + b' rR' +
-     string(b'(z') + b')' + SO + b'&quot;' + SC),
+     b'{S}R&quot;&lt;&amp;&gt;(x)&lt;&amp;&gt;&quot;{/} {K}int{/K}'),
+    ('no splice and no rule inside', b'R"(a\\\n/* "int" */ // x\n)" int',
+     b'{S}R&quot;(a\\\n/* &quot;int&quot; */ // x\n)&quot;{/} {K}int{/K}'),
+    ('unclosed raw string', b'R"(a\nint', b'{S}R&quot;(a\nint{/}'),
+    ('end of input inside the delimiter', b'R"abc', b'{S}R&quot;abc{/}'),
+    ('end of input after the quote', b'R"', b'{S}R&quot;{/}'),
+    # Directives
+    ('include', b'#include <a/b.h>\n#include<a.h>\n#include "c.h"',
+     b'{D}#include{/} {S}&lt;a/b.h&gt;{/}\n{D}#include{/}{S}&lt;a.h&gt;{/}\n'
+     b'{D}#include{/} {S}&quot;c.h&quot;{/}'),
+    ('header name without its end', b'#include <a \t\r\nint\n#include <b // c',
+     b'{D}#include{/} {S}&lt;a{/} \t\r\n{K}int{/K}\n{D}#include{/} {S}&lt;b // c{/}'),
+    ('at most 64 blanks at the end stay outside', b'#include <a' + b' ' * 70 + b'\nx',
+     b'{D}#include{/} {S}&lt;a' + b' ' * 6 + b'{/}' + b' ' * 64 + b'\nx'),
+    ('header names after include_next and import only', b'#include_next <a>\n#import <b>\n#if <c>',
+     b'{D}#include_next{/} {S}&lt;a&gt;{/}\n{D}#import{/} {S}&lt;b&gt;{/}\n'
+     b'{D}#if{/} &lt;c&gt;'),
+    ('blanks and comments before a directive', b'  #  define X int\n/* c */ #if\n/* a\nb */ #x',
+     b'  {D}#  define{/} X {K}int{/K}\n{C}/* c */{/C} {D}#if{/}\n{C}/* a\nb */{/C} {D}#x{/}'),
+    ('after a line comment', b'// c\n#if', b'{C}// c{/C}\n{D}#if{/}'),
+    ('not first on its line', b'x # y\nx /* \n */ #y', b'x # y\nx {C}/* \n */{/C} #y'),
+    ('hash alone, two hashes', b'#\n## x\n# 1 "file"',
+     b'{D}#{/}\n## x\n{D}# {/}{N}1{/} {S}&quot;file&quot;{/}'),
+    ('digraphs', b'%:define X\n%:%: x\n%:%x\n% x',
+     b'{D}%:define{/} X\n%:%: x\n{D}%:{/}%x\n% x'),
+    ('comment after the hash', b'# /* c */ if', b'{D}# {/}{C}/* c */{/C} {K}if{/K}'),
+    ('byte-order mark', b'\xef\xbb\xbf#include <x>', b'\xef\xbb\xbf{D}#include{/} {S}&lt;x&gt;{/}'),
+    ('no byte-order mark', b'\xef\xbb#x\n\xef#y', b'\xef\xbb#x\n\xef#y'),
+    ('directive names are no keywords', b'#if X\n#else\n#elif\n#define $x',
+     b'{D}#if{/} X\n{D}#else{/}\n{D}#elif{/}\n{D}#define{/} $x'),
+    ('long directive name', b'#' + b'p' * 300 + b' x', b'{D}#' + b'p' * 300 + b'{/} x'),
+    # Line splices
+    ('splice in a macro', b'#define S(x) \\\n  #x', b'{D}#define{/} S(x) \\\n  #x'),
+    ('splice before a directive', b'\\\n#define Q', b'\\\n{D}#define{/} Q'),
+    ('splices continue line comments', b'// a \\\nb\n// a \\ \t\nb\n// a \\\r\nb\nint',
+     b'{C}// a \\\nb{/C}\n{C}// a \\ \t\nb{/C}\n{C}// a \\\r\nb{/C}\n{K}int{/K}'),
+    ('no splice: something after the blanks', b'// a \\ x\nint', b'{C}// a \\ x{/C}\n{K}int{/K}'),
+    ('splices continue literals', b'"a\\\r\nb" int "a\\\\\nb" int \'a\\\n\' int',
+     b'{S}&quot;a\\\r\nb&quot;{/} {K}int{/K} {S}&quot;a\\\\\nb&quot;{/} {K}int{/K} '
+     b"{H}'a\\\n'{/} {K}int{/K}"),
+    ('backslash escapes nothing in code', b'\\int \\\\int', b'\\{K}int{/K} \\\\{K}int{/K}'),
+    # Comments
+    ('whole line comment marked', b'x // a<b', b'x {C}// a&lt;b{/C}\n'),
+    ('block comments', b'/*/ int */ int /**/int /* open',
+     b'{C}/*/ int */{/C} {K}int{/K} {C}/**/{/C}{K}int{/K} {C}/* open{/C}'),
+    ('backslash in a block comment', b'/* \\*/int', b'{C}/* \\*/{/C}{K}int{/K}'),
+    # Tabs and escaping
+    ('tabs stay tabs', b'\tint\t/*\t*/"\t"\'\t\'//\t',
+     b'\t{K}int{/K}\t{C}/*\t*/{/C}{S}&quot;\t&quot;{/}{H}\'\t\'{/}{C}//\t{/C}\n'),
+    ('escaped bytes', b'a&b<c>d', b'a&amp;b&lt;c&gt;d'),
+    ('dollar in words', b'$0 a$b $if if$', b'$0 a$b $if if$'),
     # Line anchors
     ('empty input', b'', b''),
-    ('one line without its line feed', b'int', L(1) + marked(b'int')),
-    ('one line with its line feed', b'int\n', L(1) + marked(b'int') + b'\n'),
-    ('empty lines', b'\n\n\n', L(1) + b'\n' + L(2) + b'\n' + L(3) + b'\n'),
-    ('CR LF counts as LF', b'a\r\nb\r\n', L(1) + b'a\r\n' + L(2) + b'b\r\n'),
-    ('line feed in a comment', b'/* a\nb */', L(1) + CO + b'/* a\n' + L(2) + b'b */' + CC),
-    ('line feed in a string', b'"a\nb"', L(1) + SO + b'&quot;a\n' + L(2) + b'b&quot;' + SC),
-    ('line feed after a backslash', b'#define X \\\nint', L(1) + b'#define X \\\n' + L(2) +
-     marked(b'int')),
-    ('after a line comment', b'// c\nint', L(1) + b'//' + CO + b' c' + CC + b'\n' + L(2) +
-     marked(b'int')),
-    ('line comment at the end', b'x\n// c', L(1) + b'x\n' + L(2) + b'//' + CO + b' c' + CC + b'\n'),
-    ('open comment ending in a line feed', b'/* a\n', L(1) + CO + b'/* a\n' + CC),
-    ('tenth line', b'\n' * 10 + b'x', b''.join(L(n) + b'\n' for n in range(1, 11)) + L(11) + b'x'),
+    ('empty lines', b'\n\n\n', b'\n\n\n'),
+    ('CR LF counts as LF', b'a\r\nb\r\n', b'a\r\nb\r\n'),
+    ('line comment at the end', b'x\n// c', b'x\n{C}// c{/C}\n'),
+    ('open comment ending in a line feed', b'/* a\n', b'{C}/* a\n{/C}'),
+    ('tenth line', b'\n' * 10 + b'x', b'\n' * 10 + b'x'),
 ]
+HTML5_CASES = [(title, source, html5(template)) for title, source, template in HTML5_TEMPLATES]

@@ -1,10 +1,11 @@
 """Pathological inputs, one table: each gives its exact page, or the documented
-error, within a generous bound (no speed test: 30 s)."""
+error, within a generous bound (no speed test: 30 s). The bodies are the
+Shift_JIS programs'; morvel-html5's come from the model of its rules."""
 import os
 import subprocess
 
-from morvel_test import (PROGRAMS, WINDOWS, Results, command, escaped, expected_page, message,
-                         run_argv, with_tags)
+from morvel_test import (PROGRAMS, TOKENS, WINDOWS, Results, command, escaped, expected_page,
+                         message, run_argv, with_tags)
 
 
 ALL_BYTES = bytes(range(256))
@@ -47,7 +48,9 @@ for name in PROGRAMS:
             r.check(label, False, 'no page within 30 s')
             continue
         if body is not None:
-            r.same(label, done.stdout, expected_page(name, source, with_tags(name, body)))
+            # morvel-html5 reads these by its own rules: its model gives the body.
+            want = None if name in TOKENS else with_tags(name, body)
+            r.same(label, done.stdout, expected_page(name, source, want))
         if error:
             want = message(name, error[1], 'Bad file descriptor')
             r.check(label + ': status 1 and message', done.returncode == 1 and done.stderr == want,

@@ -1,0 +1,296 @@
+// The body of a profile that reads every token as the compiler does, worked
+// out with the whole input in view: each token found by looking ahead as far
+// as it needs, no state carried from byte to byte.
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "fuzz/literal_scanner.h"
+
+namespace {
+// strchr would find a NUL byte in any set.
+bool is_one_of(int c, const char *set) { return c > 0 && std::strchr(set, c) != nullptr; }
+
+struct reading {
+    const markup_profile &profile;
+    const std::uint8_t *data;
+    std::size_t size;
+    std::string out;
+    unsigned long long line = 1;
+
+    int at(std::size_t k) const { return k < size ? data[k] : -1; }
+
+    void new_line(std::size_t k) {
+        if (profile.line_anchors && k + 1 < size) {
+            ++line;
+            out += "<a id=\"L" + std::to_string(line) + "\" href=\"#L" + std::to_string(line) +
+                   "\"></a>";
+        }
+    }
+
+    // Input bytes, escaped, with the next line's anchor after each line feed.
+    void put(std::size_t start, std::size_t end) {
+        for (std::size_t k = start; k < end; ++k) {
+            switch (data[k]) {
+            case '"':
+                out += "&quot;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += static_cast<char>(data[k]);
+            }
+            if (data[k] == '\n')
+                new_line(k);
+        }
+    }
+
+    void span(const char *open, const char *close, std::size_t start, std::size_t end) {
+        out += open;
+        put(start, end);
+        out += close;
+    }
+
+    // Where the line splice that starts at k ends, or 0.
+    std::size_t splice_end(std::size_t k) const {
+        if (at(k) != '\\')
+            return 0;
+        ++k;
+        while (at(k) == ' ' || at(k) == '\t')
+            ++k;
+        if (at(k) == '\r')
+            ++k;
+        return at(k) == '\n' ? k + 1 : 0;
+    }
+
+    std::size_t literal_end(std::size_t quote_at, int quote) const {
+        std::size_t k = quote_at + 1;
+        bool escaped = false;
+        while (k < size) {
+            if (const std::size_t end = splice_end(k)) {
+                k = end;
+                continue;
+            }
+            if (data[k] == '\n')
+                break;
+            if (data[k] == quote && !escaped)
+                return k + 1;
+            escaped = data[k] == '\\' && !escaped;
+            ++k;
+        }
+        return k;
+    }
+
+    // The end of the raw string whose quote is at quote_at, or 0 when what
+    // follows the quote is no delimiter and "(".
+    std::size_t raw_end(std::size_t quote_at) const {
+        std::size_t k = quote_at + 1;
+        while (k < size && k - quote_at - 1 < 16 && data[k] >= 0x21 && data[k] <= 0x7e &&
+               !is_one_of(data[k], "()\\\""))
+            ++k;
+        if (at(k) != '(')
+            return 0;
+        const std::string text(reinterpret_cast<const char *>(data), size);
+        const std::string closing = ")" + text.substr(quote_at + 1, k - quote_at - 1) + "\"";
+        const std::size_t found = text.find(closing, k + 1);
+        return found == std::string::npos ? size : found + closing.size();
+    }
+};
+
+bool is_word_byte(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_' || c == '$';
+}
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+
+bool is_keyword_word(const std::string &candidate) {
+    static const std::set<std::string> keywords = [] {
+        std::set<std::string> all;
+        const char *const lists[] = {
+            "asm auto bool break case catch char class const const_cast continue default delete "
+            "do double dynamic_cast else enum explicit export extern false float for friend goto "
+            "if inline int long mutable namespace new operator private protected public register "
+            "reinterpret_cast return short signed sizeof static static_cast struct switch "
+            "template this throw true try typedef typeid typename union unsigned using virtual "
+            "void volatile wchar_t while",
+            "alignas alignof char16_t char32_t constexpr decltype noexcept nullptr static_assert "
+            "thread_local char8_t concept consteval constinit co_await co_return co_yield "
+            "requires and and_eq bitand bitor compl not not_eq or or_eq xor xor_eq override final "
+            "restrict _Alignas _Alignof _Atomic _BitInt _Bool _Complex _Decimal128 _Decimal32 "
+            "_Decimal64 _Generic _Imaginary _Noreturn _Static_assert _Thread_local typeof "
+            "typeof_unqual"};
+        for (const char *list : lists) {
+            std::string word;
+            for (const char *p = list;; ++p) {
+                if (*p == ' ' || *p == '\0') {
+                    all.insert(word);
+                    word.clear();
+                    if (*p == '\0')
+                        break;
+                } else {
+                    word += *p;
+                }
+            }
+        }
+        return all;
+    }();
+    return keywords.count(candidate) != 0;
+}
+
+} // namespace
+
+std::string literal_token_body(const markup_profile &profile, const std::uint8_t *data,
+                               std::size_t size) {
+    reading r{profile, data, size, {}};
+    const token_marks &marks = *profile.tokens;
+    if (profile.line_anchors && size > 0)
+        r.out += "<a id=\"L1\" href=\"#L1\"></a>";
+    std::size_t i = 0;
+    bool line_start = true;
+    if (size >= 3 && std::memcmp(data, "\xef\xbb\xbf", 3) == 0) {
+        r.put(0, 3);
+        i = 3;
+    }
+    while (i < size) {
+        const int c = data[i];
+        if (const std::size_t end = r.splice_end(i)) { // ends no line and starts none
+            r.put(i, end);
+            i = end;
+            continue;
+        }
+        if (c == '\n' || is_one_of(c, " \t\r\f\v")) {
+            r.put(i, i + 1);
+            line_start = line_start || c == '\n';
+            ++i;
+            continue;
+        }
+        if (c == '/' && r.at(i + 1) == '*') {
+            const std::string text(reinterpret_cast<const char *>(data), size);
+            const std::size_t found = text.find("*/", i + 2);
+            const std::size_t end = found == std::string::npos ? size : found + 2;
+            r.span(profile.comment_open, profile.comment_close, i, end);
+            i = end;
+            continue;
+        }
+        if (c == '/' && r.at(i + 1) == '/') {
+            std::size_t k = i + 2;
+            while (k < size && data[k] != '\n') {
+                const std::size_t end = r.splice_end(k);
+                k = end != 0 ? end : k + 1;
+            }
+            r.span(profile.comment_open, profile.comment_close, i, k);
+            r.out += '\n';
+            r.new_line(k);
+            i = k + 1;
+            line_start = true;
+            continue;
+        }
+        if (line_start && (c == '#' || (c == '%' && r.at(i + 1) == ':'))) {
+            line_start = false;
+            const bool digraph = c == '%';
+            if ((!digraph && r.at(i + 1) == '#') ||
+                (digraph && r.at(i + 2) == '%' && r.at(i + 3) == ':')) {
+                const std::size_t length = digraph ? 4 : 2;
+                r.put(i, i + length);
+                i += length;
+                continue;
+            }
+            std::size_t k = i + (digraph ? 2 : 1);
+            while (r.at(k) == ' ' || r.at(k) == '\t')
+                ++k;
+            const std::size_t name_at = k;
+            if (is_word_byte(r.at(k)) && !is_digit(r.at(k)))
+                while (is_word_byte(r.at(k)))
+                    ++k;
+            r.span(marks.directive_open, marks.directive_close, i, k);
+            i = k;
+            const std::string name(reinterpret_cast<const char *>(data) + name_at, k - name_at);
+            if (name != "include" && name != "include_next" && name != "import")
+                continue;
+            while (r.at(i) == ' ' || r.at(i) == '\t') {
+                r.put(i, i + 1);
+                ++i;
+            }
+            if (r.at(i) != '<')
+                continue;
+            std::size_t end = i + 1;
+            while (end < size && data[end] != '\n' && data[end] != '>')
+                ++end;
+            if (r.at(end) == '>') {
+                ++end;
+            } else {
+                // At most 64 blanks at its end stay outside.
+                const std::size_t line_end = end;
+                while (end > i + 1 && line_end - end < 64 && is_one_of(data[end - 1], " \t\r"))
+                    --end;
+            }
+            r.span(profile.string_open, profile.string_close, i, end);
+            i = end;
+            continue;
+        }
+        line_start = false;
+        if (is_digit(c) || (c == '.' && is_digit(r.at(i + 1)))) {
+            std::size_t k = i + 1;
+            for (;;) {
+                const int b = r.at(k);
+                if ((is_word_byte(b) && b != '$') || b == '.' ||
+                    ((b == '+' || b == '-') && is_one_of(data[k - 1], "eEpP")))
+                    ++k;
+                else if (b == '\'' && is_word_byte(r.at(k + 1)) && r.at(k + 1) != '$')
+                    k += 2;
+                else
+                    break;
+            }
+            r.span(marks.number_open, marks.number_close, i, k);
+            i = k;
+            continue;
+        }
+        if (is_word_byte(c)) {
+            std::size_t k = i;
+            while (is_word_byte(r.at(k)))
+                ++k;
+            const std::string word(reinterpret_cast<const char *>(data) + i, k - i);
+            const bool encoding = word == "u8" || word == "u" || word == "U" || word == "L";
+            const bool raw = profile.raw_strings && (word == "R" || word == "LR" ||
+                                                     word == "uR" || word == "UR" || word == "u8R");
+            std::size_t end = 0;
+            if (r.at(k) == '\'' && encoding) {
+                end = r.literal_end(k, '\'');
+                r.span(marks.char_open, marks.char_close, i, end);
+            } else if (r.at(k) == '"' && raw && r.raw_end(k) != 0) {
+                end = r.raw_end(k);
+                r.span(profile.string_open, profile.string_close, i, end);
+            } else if (r.at(k) == '"' && (encoding || raw)) {
+                end = r.literal_end(k, '"');
+                r.span(profile.string_open, profile.string_close, i, end);
+            } else {
+                end = k;
+                r.out += is_keyword_word(word) ? profile.keyword_open + word + profile.keyword_close
+                                               : word;
+            }
+            i = end;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            const std::size_t end = r.literal_end(i, c);
+            if (c == '"')
+                r.span(profile.string_open, profile.string_close, i, end);
+            else
+                r.span(marks.char_open, marks.char_close, i, end);
+            i = end;
+            continue;
+        }
+        r.put(i, i + 1);
+        ++i;
+    }
+    return r.out;
+}
