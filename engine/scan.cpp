@@ -7,8 +7,8 @@
 
 // The older rules, which the Shift_JIS pages keep: a backslash escapes the
 // byte after it everywhere, and only keywords, comments and, where the
-// profile marks them, strings are read. Each state has its own loop, which runs until the state changes. Bytes that
-// are written unchanged take the loop's short path; each other row of the
+// profile marks them, strings are read. Each state has its own loop, which runs until the state
+// changes. Bytes that are written unchanged take the loop's short path; each other row of the
 // state's table has a branch of its own after it.
 //
 // What a profile marks beyond keywords and comments (strings, raw strings,
@@ -176,9 +176,10 @@ int put_word(const scan_rules &r, scanner &s, int c) {
             s.previous_char = static_cast<unsigned char>(word_buffer[word_length - 1]);
             if (c == '"' && r.raw_strings && is_raw_prefix(word_buffer, word_length))
                 s.previous_char = RAW_PREFIX;
-            const bool written = is_keyword(*r.keywords, word_buffer, word_length)
-                                     ? put_keyword(r.keyword_open, r.keyword_close, out, word_buffer, word_length)
-                                     : put_run(word_buffer, word_length, out);
+            const bool written =
+                is_keyword(*r.keywords, word_buffer, word_length)
+                    ? put_keyword(r.keyword_open, r.keyword_close, s, word_buffer, word_length)
+                    : put_run(word_buffer, word_length, out);
             return written ? c : WRITE_FAILED;
         }
     }

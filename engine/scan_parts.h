@@ -52,11 +52,11 @@ struct scanner {
     stream_errors errors;
     int previous_char;
     int next_byte; // the byte in hand for the next state, or NO_BYTE
-    bool line_start; // nothing but blanks and comments yet on this line
     unsigned long long line;
     char anchor[64]; // the line's anchor: "<a id="LN" href="#LN"></a>"
     std::size_t anchor_length;
     std::size_t digit_count; // of N
+    bool line_start;         // nothing but blanks and comments yet on this line
 };
 
 // Every write below gives false when it failed, and its caller stops there:
@@ -100,62 +100,15 @@ inline void note_end_of_input(scanner &s) {
         s.errors.read_error = failure_reason();
 }
 
-constexpr char anchor_start[] = "<a id=\"L";
-constexpr char anchor_middle[] = "\" href=\"#L";
-constexpr char anchor_end[] = "\"></a>";
-constexpr std::size_t anchor_start_length = sizeof anchor_start - 1;
-constexpr std::size_t anchor_middle_length = sizeof anchor_middle - 1;
-
 // Writes out line s.line's anchor whole, at the start and where the number
 // grows a digit; in between, counting the lines changes its digits in place.
-inline void make_anchor(scanner &s) {
-    char digits[20];
-    std::size_t count = 0;
-    for (unsigned long long n = s.line; n != 0 || count == 0; n /= 10)
-        digits[count++] = static_cast<char>('0' + n % 10);
-    std::size_t length = 0;
-    const auto put = [&](const char *text) {
-        while (*text != '\0')
-            s.anchor[length++] = *text++;
-    };
-    const auto put_number = [&] {
-        for (std::size_t i = count; i > 0; --i)
-            s.anchor[length++] = digits[i - 1];
-    };
-    put(anchor_start);
-    put_number();
-    put(anchor_middle);
-    put_number();
-    put(anchor_end);
-    s.anchor_length = length;
-    s.digit_count = count;
-}
-
-inline bool put_next_anchor(scanner &s) {
-    ++s.line;
-    char *first = s.anchor + anchor_start_length;
-    char *second = first + s.digit_count + anchor_middle_length;
-    std::size_t i = s.digit_count;
-    while (i > 0 && first[i - 1] == '9') {
-        first[i - 1] = second[i - 1] = '0';
-        --i;
-    }
-    if (i > 0)
-        second[i - 1] = ++first[i - 1];
-    else
-        make_anchor(s);
-    return put_run(s.anchor, s.anchor_length, s.out);
-}
+void make_anchor(scanner &s);
 
 // After a line feed has been written: the next byte, and before it the next
 // line's anchor where lines are numbered and more input follows. Gives EOF
-// or WRITE_FAILED too.
-inline int next_line(bool line_anchors, scanner &s) {
-    const int c = read_byte(s.in);
-    if (c != EOF && line_anchors && !put_next_anchor(s))
-        return WRITE_FAILED;
-    return c;
-}
+// or WRITE_FAILED too. Out of line: it runs once a line, and inlined it
+// would crowd the registers of the loops that call it.
+int next_line(bool line_anchors, scanner &s);
 
 // Sets s up for a page and writes the first line's anchor where lines are
 // numbered and there is input; false when that write failed.
@@ -179,15 +132,15 @@ inline bool start_scan(scanner &s, std::FILE *in, std::FILE *out, bool line_anch
 // stdio costs more than the bytes. Tags too long for the buffer go apart.
 constexpr std::size_t tag_room = 64;
 
-inline bool put_keyword(const measured_tag &open, const measured_tag &close, std::FILE *out,
+inline bool put_keyword(const measured_tag &open, const measured_tag &close, const scanner &s,
                         const char *word, std::size_t length) {
     if (open.length > tag_room || close.length > tag_room)
-        return put_tag(open, out) && put_run(word, length, out) && put_tag(close, out);
+        return put_tag(open, s.out) && put_run(word, length, s.out) && put_tag(close, s.out);
     char marked[tag_room + longest_keyword + tag_room];
     std::memcpy(marked, open.text, open.length);
     std::memcpy(marked + open.length, word, length);
     std::memcpy(marked + open.length + length, close.text, close.length);
-    return put_run(marked, open.length + length + close.length, out);
+    return put_run(marked, open.length + length + close.length, s.out);
 }
 
 // After the quote of R" (or LR", uR", UR", u8R"), which is out: a delimiter

@@ -17,11 +17,11 @@
 namespace {
 
 enum : unsigned char {
-    CODE_PLAIN,  // written unchanged; the line has started
-    CODE_BLANK,  // space, tab, CR, form feed, vertical tab: written unchanged
-    CODE_WORD,   // a word byte that starts nothing held back
-    CODE_HELD,   // a word byte that may start a keyword or an encoding prefix
-    CODE_DIGIT,  // starts a number, or goes on with a word
+    CODE_PLAIN,   // written unchanged; the line has started
+    CODE_BLANK,   // space, tab, CR, form feed, vertical tab: written unchanged
+    CODE_WORD,    // a word byte that starts nothing held back
+    CODE_HELD,    // a word byte that may start a keyword or an encoding prefix
+    CODE_DIGIT,   // starts a number, or goes on with a word
     CODE_ESCAPED, // ampersand, less-than and greater-than sign
     CODE_DOT,
     CODE_QUOTE,
@@ -243,7 +243,9 @@ inline unsigned char text_class(const token_rules &r, int c) {
 // Letters, digits, "_" and "$".
 inline bool is_word_class(unsigned char kind) { return kind >= CODE_WORD && kind <= CODE_DIGIT; }
 
-inline bool put_kept(int c, std::FILE *out) { return put_escaped(tab_keeping_escape_table, c, out); }
+inline bool put_kept(int c, std::FILE *out) {
+    return put_escaped(tab_keeping_escape_table, c, out);
+}
 
 // For the token functions, which write after they have read: the end of
 // input is noted before that.
@@ -317,17 +319,16 @@ int put_held_word(const token_rules &r, scanner &s, int c) {
             continue;
         if (c == '"' || c == '\'') {
             if (const int opened = literal_opened(r, word, length, c)) {
-                const bool written = c == '"' ? put_tag(r.string_open, out) &&
-                                                    put_run(word, length, out) &&
-                                                    put_text("&quot;", out)
-                                              : put_tag(r.char_open, out) &&
-                                                    put_run(word, length, out) &&
-                                                    write_byte('\'', out) != EOF;
+                const bool written =
+                    c == '"' ? put_tag(r.string_open, out) && put_run(word, length, out) &&
+                                   put_text("&quot;", out)
+                             : put_tag(r.char_open, out) && put_run(word, length, out) &&
+                                   write_byte('\'', out) != EOF;
                 return written ? opened : WRITE_FAILED;
             }
         }
         const bool written = is_keyword(*r.keywords, word, length)
-                                 ? put_keyword(r.keyword_open, r.keyword_close, out, word, length)
+                                 ? put_keyword(r.keyword_open, r.keyword_close, s, word, length)
                                  : put_run(word, length, out);
         return written ? c : WRITE_FAILED;
     }
@@ -769,8 +770,8 @@ stream_errors scan_tokens(const markup_profile &profile, std::FILE *in, std::FIL
             next_state = scan_literal(r, s, c, TEXT_APOSTROPHE, r.char_close);
             break;
         default:
-            next_state = scan_raw_string(tab_keeping_escape_table, r.string_close,
-                                         r.line_anchors, s, c);
+            next_state =
+                scan_raw_string(tab_keeping_escape_table, r.string_close, r.line_anchors, s, c);
             break;
         }
         if (next_state == SCAN_END)

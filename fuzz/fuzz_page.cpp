@@ -73,10 +73,10 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
                        bool &ends_in_line_comment) {
     const token_marks none = {"", "", "", "", "", ""};
     const token_marks &marks = profile.tokens != nullptr ? *profile.tokens : none;
-    const char *const tags[] = {profile.keyword_open,  profile.keyword_close, profile.comment_open,
-                                profile.comment_close, profile.string_open,   profile.string_close,
-                                marks.number_open,     marks.number_close,    marks.char_open,
-                                marks.char_close,      marks.directive_open,  marks.directive_close};
+    const char *const tags[] = {
+        profile.keyword_open, profile.keyword_close, profile.comment_open, profile.comment_close,
+        profile.string_open,  profile.string_close,  marks.number_open,    marks.number_close,
+        marks.char_open,      marks.char_close,      marks.directive_open, marks.directive_close};
     const int tag_count = profile.tokens != nullptr ? 12 : 6;
     const bool strings = profile.string_open[0] != '\0';
     unsigned long long line = 0;
@@ -182,8 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::string expected;
     for (std::size_t i = 0; i < source_size; ++i)
-        expected += source[i] == '\t' && profile.tokens == nullptr ? std::string("    ")
-                                                                    : std::string(1, char(source[i]));
+        expected += source[i] == '\t' && profile.tokens == nullptr
+                        ? std::string("    ")
+                        : std::string(1, char(source[i]));
     bool ends_in_line_comment = false;
     const std::string text = plain_text(profile, body, ends_in_line_comment);
     if (text != expected && !(ends_in_line_comment && text == expected + "\n"))

@@ -105,12 +105,11 @@ struct reading {
 };
 
 bool is_word_byte(int c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '$';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$';
 }
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
 
 bool is_keyword_word(const std::string &candidate) {
     static const std::set<std::string> keywords = [] {
@@ -260,8 +259,8 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                 ++k;
             const std::string word(reinterpret_cast<const char *>(data) + i, k - i);
             const bool encoding = word == "u8" || word == "u" || word == "U" || word == "L";
-            const bool raw = profile.raw_strings && (word == "R" || word == "LR" ||
-                                                     word == "uR" || word == "UR" || word == "u8R");
+            const bool raw = profile.raw_strings && (word == "R" || word == "LR" || word == "uR" ||
+                                                     word == "UR" || word == "u8R");
             std::size_t end = 0;
             if (r.at(k) == '\'' && encoding) {
                 end = r.literal_end(k, '\'');

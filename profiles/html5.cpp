@@ -12,8 +12,8 @@
 namespace {
 
 const token_marks html5_tokens = {
-    "<span class=\"number\">", "</span>", "<span class=\"char\">",
-    "</span>",                 "<span class=\"directive\">", "</span>",
+    "<span class=\"number\">",    "</span>", "<span class=\"char\">", "</span>",
+    "<span class=\"directive\">", "</span>",
 };
 
 } // namespace

@@ -42,9 +42,10 @@ const MODERN_KEYWORDS = new Set([...KEYWORDS, ...LATER_KEYWORDS]);
 
 const SHIFT_JIS = { charset: 'Shift_JIS', decoder: 'shift_jis', fixtures: ['fixture.cpp', 'open_comment.cpp'] };
 const UTF_8 = { charset: 'UTF-8', decoder: 'utf-8', fixtures: ['fixture.utf8.cpp', 'open_comment.utf8.cpp'] };
-// The colours of the text, the keywords and the comments.
-const CLASSIC = { text: 'rgb(0, 0, 0)', keywordColour: 'rgb(0, 0, 0)', commentColour: 'rgb(0, 0, 119)', keywords: KEYWORDS };
-const MODERN = { text: 'rgb(31, 35, 40)', keywordColour: 'rgb(0, 51, 179)', commentColour: 'rgb(77, 87, 97)', keywords: MODERN_KEYWORDS };
+// The colours of the text, the keywords and the comments, and whether tabs
+// reach the page as four spaces.
+const CLASSIC = { text: 'rgb(0, 0, 0)', keywordColour: 'rgb(0, 0, 0)', commentColour: 'rgb(0, 0, 119)', keywords: KEYWORDS, tabsAsSpaces: true };
+const MODERN = { text: 'rgb(31, 35, 40)', keywordColour: 'rgb(0, 51, 179)', commentColour: 'rgb(17, 99, 41)', keywords: MODERN_KEYWORDS, tabsAsSpaces: false };
 const PROGRAMS = [
   { name: 'xhtml10', keyword: 'strong.keyword', comment: 'em.comment', xml: true, styled: true, ...SHIFT_JIS, ...CLASSIC },
   { name: 'xhtml11', keyword: 'strong.keyword', comment: 'em.comment', xml: true, styled: true, ...SHIFT_JIS, ...CLASSIC },
@@ -73,14 +74,15 @@ function contrast(a, b) {
 async function checkNumberedLines(browser, work) {
   const lines = [];
   for (let i = 1; i <= 120; i += 1) {
-    lines.push(i % 10 === 3 ? `int f${i}(void); // "c" <${i}>` : `\tx = "s${i}" + R"(a"b)";`);
+    if (i === 1) lines.push('#include <a.h>');
+    else lines.push(i % 10 === 3 ? `int f${i}(void); // "c" <${i}>` : `\tx = "s${i}" + R"(a"b)" + '${i % 10}' + ${i};`);
   }
   const source = Buffer.from(`${lines.join('\n')}\n`);
   const html = execFileSync(join(binDir, 'morvel-html5'), { input: source });
   const file = join(work, 'numbered.html');
   writeFileSync(file, html);
-  // The source as it was typed, tabs as four spaces.
-  const want = source.toString().replaceAll('\t', '    ');
+  // The source as it was typed, tabs and all.
+  const want = source.toString();
   for (const colorScheme of ['light', 'dark']) {
     const label = `morvel-html5 numbered lines, ${colorScheme}`;
     const context = await browser.newContext({ colorScheme, viewport: { width: 900, height: 600 } });
@@ -122,7 +124,8 @@ async function checkNumberedLines(browser, work) {
         viewport: innerHeight,
         colours: { text: getComputedStyle(pre).color, keyword: colour('strong.keyword'),
           comment: colour('em.comment'), string: colour('span.string'),
-          number: getComputedStyle(anchors[0]).color,
+          number: colour('span.number'), char: colour('span.char'),
+          directive: colour('span.directive'), lineNumber: getComputedStyle(anchors[0]).color,
           targetNumber: target ? getComputedStyle(target).color : null },
         background: getComputedStyle(pre).backgroundColor,
         bodyBackground: getComputedStyle(document.body).backgroundColor,
@@ -149,13 +152,25 @@ async function checkNumberedLines(browser, work) {
       if (what === 'targetNumber') continue;
       const ratio = contrast(colour, seen.background);
       check(`${label}: ${what} ${colour} on ${seen.background}, ${ratio.toFixed(2)}:1`, ratio >= 4.5);
-      if (what !== 'number') {
+      if (what !== 'lineNumber') {
         const onTarget = contrast(colour, seen.target.background);
         check(`${label}: ${what} on the marked line, ${onTarget.toFixed(2)}:1`, onTarget >= 4.5);
       }
     }
     check(`${label}: marked line's number`, contrast(seen.colours.targetNumber,
       seen.target.background) >= 4.5, seen.colours.targetNumber);
+
+    // The marked line's text paints over its highlight: made transparent, the
+    // line must look different.
+    const start = seen.lineStarts[102];
+    const clip = { x: start.left, y: seen.target.top, width: seen.preBox.right - start.left,
+      height: seen.target.bottom - seen.target.top };
+    const shown = await page.screenshot({ clip });
+    const style = await page.addStyleTag({ content:
+      'pre.code, pre.code :not(a) { color: transparent !important; }' });
+    const hidden = await page.screenshot({ clip });
+    await style.evaluate((element) => element.remove());
+    check(`${label}: the marked line's text is seen over its highlight`, !shown.equals(hidden));
 
     // A click on a number links to its line.
     const n = await page.evaluate(() => {
@@ -190,9 +205,10 @@ try {
     for (const fixture of program.fixtures) {
       const source = readFileSync(join(here, fixture));
       const html = execFileSync(join(binDir, `morvel-${program.name}`), { input: source });
-      // The text a reader must see: the source, decoded, with tabs as four spaces,
-      // and the line feed that ends the block.
-      const text = new TextDecoder(program.decoder).decode(source).replaceAll('\t', '    ') + '\n';
+      // The text a reader must see: the source, decoded, tabs as four spaces
+      // where the program writes them so, and the line feed that ends the block.
+      const decoded = new TextDecoder(program.decoder).decode(source);
+      const text = (program.tabsAsSpaces ? decoded.replaceAll('\t', '    ') : decoded) + '\n';
       const suffixes = program.xml ? ['.html', '.xhtml'] : ['.html'];
       for (const suffix of suffixes) {
         const label = `morvel-${program.name} ${fixture} as ${suffix}`;
