@@ -422,12 +422,13 @@ int scan_string(const scan_rules &r, scanner &s, int c) {
 
 } // namespace
 
-stream_errors scan_source(const markup_profile &profile, std::FILE *in, std::FILE *out) {
+stream_errors scan_source(const markup_profile &profile, const char *id_prefix, std::FILE *in,
+                          std::FILE *out) {
     if (profile.tokens != nullptr)
-        return scan_tokens(profile, in, out);
+        return scan_tokens(profile, id_prefix, in, out);
     const scan_rules r = make_rules(profile);
     scanner s;
-    if (!start_scan(s, in, out, r.line_anchors))
+    if (!start_scan(s, in, out, r.line_anchors, id_prefix))
         return s.errors;
     int scan_state = SCAN_CODE;
     for (;;) {

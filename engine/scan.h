@@ -16,10 +16,12 @@ struct stream_errors {
 inline int failure_reason() { return errno != 0 ? errno : EIO; }
 
 // Writes the body of the page: the source text from in, escaped, with the
-// profile's tags around keywords and comments, and around strings and at the
-// start of lines where the profile marks those. A read error ends the input
-// as end of file does. The first failed write ends the scan: nothing more is
-// read or written.
-stream_errors scan_source(const markup_profile &profile, std::FILE *in, std::FILE *out);
+// profile's tags around keywords and comments, and around the other tokens
+// and at the start of lines where the profile marks those; id_prefix stands
+// before the L of each line anchor's id. A read error ends the input as end
+// of file does. The first failed write ends the scan: nothing more is read or
+// written.
+stream_errors scan_source(const markup_profile &profile, const char *id_prefix, std::FILE *in,
+                          std::FILE *out);
 
 #endif

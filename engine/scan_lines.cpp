@@ -2,19 +2,8 @@
 
 #include "engine/scan_parts.h"
 
-// The line anchors: "<a id="LN" href="#LN"></a>" at the start of each line.
-
-namespace {
-
-constexpr char anchor_start[] = "<a id=\"L";
-constexpr char anchor_middle[] = "\" href=\"#L";
-constexpr char anchor_end[] = "\"></a>";
-constexpr std::size_t anchor_start_length = sizeof anchor_start - 1;
-constexpr std::size_t anchor_middle_length = sizeof anchor_middle - 1;
-
-bool put_next_anchor(scanner &s);
-
-} // namespace
+// The line anchors: <a id="PLN" href="#PLN"></a> at the start of each line,
+// P the page's id prefix and N the line's number.
 
 void make_anchor(scanner &s) {
     char digits[20];
@@ -30,11 +19,17 @@ void make_anchor(scanner &s) {
         for (std::size_t i = count; i > 0; --i)
             s.anchor[length++] = digits[i - 1];
     };
-    put(anchor_start);
+    put("<a id=\"");
+    put(s.id_prefix);
+    put("L");
+    s.first_number = length;
     put_number();
-    put(anchor_middle);
+    put("\" href=\"#");
+    put(s.id_prefix);
+    put("L");
+    s.second_number = length;
     put_number();
-    put(anchor_end);
+    put("\"></a>");
     s.anchor_length = length;
     s.digit_count = count;
 }
@@ -43,8 +38,8 @@ namespace {
 
 bool put_next_anchor(scanner &s) {
     ++s.line;
-    char *first = s.anchor + anchor_start_length;
-    char *second = first + s.digit_count + anchor_middle_length;
+    char *first = s.anchor + s.first_number;
+    char *second = s.anchor + s.second_number;
     std::size_t i = s.digit_count;
     while (i > 0 && first[i - 1] == '9') {
         first[i - 1] = second[i - 1] = '0';

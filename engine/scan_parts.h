@@ -37,6 +37,9 @@ constexpr int NO_BYTE = EOF - 2;
 constexpr std::size_t longest_delimiter = 16;
 constexpr std::size_t longest_raw_prefix = 3;
 
+// An id prefix's most bytes, as the page's options allow.
+constexpr std::size_t longest_id_prefix = 32;
+
 // A profile's tag with its length, measured once per page.
 struct measured_tag {
     const char *text;
@@ -53,10 +56,14 @@ struct scanner {
     int previous_char;
     int next_byte; // the byte in hand for the next state, or NO_BYTE
     unsigned long long line;
-    char anchor[64]; // the line's anchor: "<a id="LN" href="#LN"></a>"
+    const char *id_prefix; // before the L of each anchor's id
+    // The line's anchor, <a id="PLN" href="#PLN"></a>: room for a prefix
+    // of the longest kind twice and a 20-digit number twice.
+    char anchor[2 * (longest_id_prefix + 20) + 32];
     std::size_t anchor_length;
-    std::size_t digit_count; // of N
-    bool line_start;         // nothing but blanks and comments yet on this line
+    std::size_t first_number, second_number; // where N stands
+    std::size_t digit_count;                 // of N
+    bool line_start;                         // nothing but blanks and comments yet on this line
 };
 
 // Every write below gives false when it failed, and its caller stops there:
@@ -112,8 +119,10 @@ int next_line(bool line_anchors, scanner &s);
 
 // Sets s up for a page and writes the first line's anchor where lines are
 // numbered and there is input; false when that write failed.
-inline bool start_scan(scanner &s, std::FILE *in, std::FILE *out, bool line_anchors) {
+inline bool start_scan(scanner &s, std::FILE *in, std::FILE *out, bool line_anchors,
+                       const char *id_prefix) {
     s.in = in;
+    s.id_prefix = id_prefix;
     s.out = out;
     s.errors = {0, 0};
     s.previous_char = 0;
@@ -151,6 +160,7 @@ int scan_raw_string(const escapes &table, const measured_tag &string_close, bool
                     scanner &s, int c);
 
 // The scan of a profile that reads every token as the compiler does.
-stream_errors scan_tokens(const markup_profile &profile, std::FILE *in, std::FILE *out);
+stream_errors scan_tokens(const markup_profile &profile, const char *id_prefix, std::FILE *in,
+                          std::FILE *out);
 
 #endif

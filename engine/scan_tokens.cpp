@@ -744,10 +744,11 @@ int put_byte_order_mark(scanner &s) {
 
 } // namespace
 
-stream_errors scan_tokens(const markup_profile &profile, std::FILE *in, std::FILE *out) {
+stream_errors scan_tokens(const markup_profile &profile, const char *id_prefix, std::FILE *in,
+                          std::FILE *out) {
     const token_rules r = make_token_rules(profile);
     scanner s;
-    if (!start_scan(s, in, out, r.line_anchors))
+    if (!start_scan(s, in, out, r.line_anchors, id_prefix))
         return s.errors;
     if (s.next_byte == 0xEF)
         s.next_byte = put_byte_order_mark(s);

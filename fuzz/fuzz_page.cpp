@@ -26,6 +26,7 @@ const markup_profile long_tag_profile = {
     "</span>",
     true,
     false,
+    nullptr,
     nullptr};
 
 // The same long tags where every token is read as the compiler does, without
@@ -48,7 +49,8 @@ const markup_profile long_tag_tokens_profile = {
     "</span>",
     true,
     false,
-    &long_token_marks};
+    &long_token_marks,
+    nullptr};
 
 const markup_profile *const profiles[] = {
     &xhtml10_strict_profile, &xhtml11_profile,  &html401_profile,        &html32_profile,
@@ -173,7 +175,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string page(page_bytes, page_size);
     std::free(page_bytes);
 
-    const std::string start = std::string(profile.page_head) + "\n<body>\n<pre class=\"code\">\n";
+    std::string head = profile.page_head != nullptr ? profile.page_head : "";
+    if (const page_parts *parts = profile.parts)
+        head = std::string(parts->head_start) + parts->default_title + parts->head_middle +
+               parts->sheet_start + std::to_string(parts->default_tab_size) + parts->sheet_end +
+               parts->page_rules;
+    const std::string start = head + "\n<body>\n<pre class=\"code\">\n";
     const std::string end = "\n</pre>\n</body>\n\n</html>\n";
     if (page.size() < start.size() + end.size() || page.compare(0, start.size(), start) != 0 ||
         page.compare(page.size() - end.size(), end.size(), end) != 0)

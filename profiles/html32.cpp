@@ -23,4 +23,5 @@ const markup_profile html32_profile = {
     false,
     false,
     nullptr,
+    nullptr,
 };

@@ -30,4 +30,5 @@ pre.code em.comment     {color: #007;  font-weight: normal; font-style: normal;}
     false,
     false,
     nullptr,
+    nullptr,
 };

@@ -14,6 +14,19 @@ struct token_marks {
     const char *directive_close;
 };
 
+// The head of a page whose title and tab width are chosen for each run, in
+// the parts that stand around them. The style sheet's rules style only the
+// code block, so that a site may take them for a file of its own.
+struct page_parts {
+    const char *head_start; // up to the title's text
+    const char *default_title;
+    const char *head_middle; // after the title, up to the style sheet
+    const char *sheet_start; // the style sheet, up to the tab width
+    unsigned default_tab_size;
+    const char *sheet_end;  // the style sheet after the tab width
+    const char *page_rules; // the rules that only a whole page needs, and the rest of the head
+};
+
 // What makes one program's pages: five texts that the engine writes byte for
 // byte and never changes or interprets, the keywords it marks, and what it
 // marks beyond keywords and comments. The Shift_JIS pages mark nothing more.
@@ -22,7 +35,7 @@ struct markup_profile {
     const char *keyword_close;
     const char *comment_open;
     const char *comment_close;
-    const char *page_head;
+    const char *page_head; // the whole head; null where parts give it
     const keyword_set *keywords;
     // Around each string literal, its quotes included; empty: strings unmarked.
     const char *string_open;
@@ -34,6 +47,7 @@ struct markup_profile {
     // encoding prefixes, line splices), the whole line comment is marked,
     // and tabs stay tabs.
     const token_marks *tokens;
+    const page_parts *parts; // null: page_head is the head
 };
 
 extern const markup_profile xhtml10_strict_profile;

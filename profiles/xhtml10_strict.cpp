@@ -28,4 +28,5 @@ pre.code em.comment     {color: #007;  font-weight: normal; font-style: normal;}
     false,
     false,
     nullptr,
+    nullptr,
 };
