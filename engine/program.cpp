@@ -5,12 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/page.h"
+#include "engine/files.h"
 
 namespace {
 
+void report(const char *program_name, const char *what, const char *reason) {
+    std::fprintf(stderr, "%s: %s: %s\n", program_name, what, reason);
+}
+
 void report(const char *program_name, const char *what, int error) {
-    std::fprintf(stderr, "%s: %s: %s\n", program_name, what, std::strerror(error));
+    report(program_name, what, std::strerror(error));
 }
 
 // A short page reaches standard output only when it is closed, so a write
@@ -26,14 +30,61 @@ int close_output() {
 } // namespace
 
 int run_program(const char *program_name, const markup_profile &profile) {
-    stream_errors errors = write_page(profile, stdin, stdout);
-    // After a failed write nothing more goes out, not even what stdio holds.
-    if (errors.write_error == 0)
+    return run_page(program_name, profile, {nullptr, nullptr, default_choices, false});
+}
+
+int run_page(const char *program_name, const markup_profile &profile, const run_choices &choices) {
+    std::FILE *in = stdin;
+    const char *in_name = "standard input";
+    if (choices.input != nullptr && !choices.style_sheet) {
+        in = open_source(choices.input);
+        if (in == nullptr) {
+            report(program_name, choices.input, errno);
+            return 1;
+        }
+        in_name = choices.input;
+    }
+    page_file file;
+    std::FILE *out = stdout;
+    const char *out_name = "standard output";
+    if (choices.output != nullptr) {
+        if (!start_page_file(file, choices.output)) {
+            report(program_name, choices.output, errno);
+            return 1;
+        }
+        out = file.stream;
+        out_name = choices.output;
+    }
+    // Reading on would read the page back and grow the file until the disk
+    // is full: write nothing, as cat does.
+    if (!choices.style_sheet && reads_own_output(in, out)) {
+        report(program_name, in_name, "input file is output file");
+        if (choices.output != nullptr)
+            abandon_page_file(file);
+        return 1;
+    }
+
+    stream_errors errors = {0, 0};
+    if (choices.style_sheet)
+        errors.write_error = write_style_sheet(profile, choices.page.tab_size, out);
+    else
+        errors = write_page(profile, choices.page, in, out);
+    if (in != stdin)
+        std::fclose(in);
+    if (choices.output != nullptr) {
+        // A failed run leaves no cut page under the name, and an old one as it was.
+        if (errors.read_error != 0 || errors.write_error != 0)
+            abandon_page_file(file);
+        else
+            errors.write_error = finish_page_file(file);
+    } else if (errors.write_error == 0) {
+        // After a failed write nothing more goes out, not even what stdio holds.
         errors.write_error = close_output();
+    }
     if (errors.read_error != 0)
-        report(program_name, "standard input", errors.read_error);
+        report(program_name, in_name, errors.read_error);
     if (errors.write_error != 0) {
-        report(program_name, "standard output", errors.write_error);
+        report(program_name, out_name, errors.write_error);
         // BSD stdio keeps what a failed write left in the buffer and tries it
         // again at exit; leaving without that keeps the failure the last word.
         // Standard error may be buffered (redirected, on some platforms), and

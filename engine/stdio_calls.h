@@ -2,12 +2,15 @@
 #define MORVEL_STDIO_CALLS_H
 
 // The engine's four stdio calls, each in the fastest safe form that the
-// platform has. CMake chooses the form (MORVEL_STDIO: gnu, posix or windows)
-// and defines one of the names tested here; this is the only file that asks.
+// platform has, and the few calls on files and arguments that differ between
+// platforms. CMake chooses the form (MORVEL_STDIO: gnu, posix or windows) and
+// defines one of the names tested here; this is the only file that asks.
 // One thread owns the streams, so the calls that skip the stream lock are safe.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #if defined(MORVEL_STDIO_GNU)
 
@@ -32,6 +35,8 @@ inline int write_text(const char *text, std::FILE *out) { return std::fputs(text
 
 inline int read_byte(std::FILE *in) { return _getc_nolock(in); }
 inline int write_byte(int byte, std::FILE *out) { return _putc_nolock(byte, out); }
+// No mingw-w64 at hand here declares _fwrite_nolock, so no build here takes
+// this branch; configure reports which of the two it chose.
 #if defined(MORVEL_HAVE_FWRITE_NOLOCK)
 inline std::size_t write_run(const char *bytes, std::size_t length, std::FILE *out) {
     return _fwrite_nolock(bytes, 1, length, out);
@@ -43,8 +48,164 @@ inline std::size_t write_run(const char *bytes, std::size_t length, std::FILE *o
 #endif
 inline int write_text(const char *text, std::FILE *out) { return std::fputs(text, out); }
 
+// Names reach the program in the system's wide form and stay UTF-8 inside
+// it, the page's encoding; each call turns them back. Files are text
+// streams, as standard input and output are, so a page is the same whichever
+// way its bytes come and go.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#include <sys/stat.h>
+
+constexpr int longest_wide_name = 32768;
+
+inline bool to_wide(const char *name, wchar_t *wide) {
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, longest_wide_name) != 0)
+        return true;
+    errno = ENOENT;
+    return false;
+}
+
+inline void take_utf8_arguments(int &argc, char **&argv) {
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr)
+        return;
+    char **utf8 = new char *[count + 1];
+    for (int i = 0; i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        utf8[i] = new char[size > 0 ? size : 1];
+        utf8[i][0] = '\0';
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8[i], size, nullptr, nullptr);
+    }
+    utf8[count] = nullptr;
+    LocalFree(wide);
+    argc = count;
+    argv = utf8;
+}
+
+inline std::FILE *open_for_reading(const char *name) {
+    static wchar_t wide[longest_wide_name];
+    return to_wide(name, wide) ? _wfopen(wide, L"r") : nullptr;
+}
+
+// name ends in six characters that are made unique here.
+inline std::FILE *create_exclusive(char *name, const char *) {
+    static wchar_t wide[longest_wide_name];
+    char *unique = name + std::strlen(name) - 6;
+    const unsigned long process = GetCurrentProcessId();
+    for (unsigned attempt = 0; attempt < 4096; ++attempt) {
+        unsigned long n = process * 4096 + attempt;
+        for (int i = 0; i < 6; ++i, n /= 36)
+            unique[i] = "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
+        if (!to_wide(name, wide))
+            return nullptr;
+        const int fd = _wopen(wide, _O_CREAT | _O_EXCL | _O_WRONLY | _O_TEXT, _S_IREAD | _S_IWRITE);
+        if (fd >= 0) {
+            std::FILE *stream = _wfdopen(fd, L"w");
+            if (stream == nullptr)
+                _close(fd);
+            return stream;
+        }
+        if (errno != EEXIST)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// rename does not replace a file on Windows; this call does.
+inline bool replace_file(const char *from, const char *to) {
+    static wchar_t wide_from[longest_wide_name];
+    static wchar_t wide_to[longest_wide_name];
+    if (!to_wide(from, wide_from) || !to_wide(to, wide_to))
+        return false;
+    if (MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING) != 0)
+        return true;
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    return false;
+}
+
+inline void remove_file(const char *name) {
+    static wchar_t wide[longest_wide_name];
+    if (to_wide(name, wide))
+        _wremove(wide);
+}
+
+// Windows gives no inode to compare: a page that feeds itself is not caught.
+inline bool is_same_regular_file(std::FILE *, std::FILE *) { return false; }
+
 #else
 #error "MORVEL_STDIO_GNU, MORVEL_STDIO_POSIX or MORVEL_STDIO_WINDOWS must be defined"
+#endif
+
+#if !defined(MORVEL_STDIO_WINDOWS)
+
+// POSIX files and arguments, for every platform but Windows.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+inline void take_utf8_arguments(int &, char **&) {}
+
+inline std::FILE *open_for_reading(const char *name) {
+    std::FILE *stream = std::fopen(name, "r");
+    struct stat status;
+    if (stream != nullptr && fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(stream);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return stream;
+}
+
+// name ends in six X that mkstemp makes unique. The file gets the mode that
+// replaced would keep, or that a new file gets.
+inline std::FILE *create_exclusive(char *name, const char *replaced) {
+    const int fd = mkstemp(name);
+    if (fd < 0)
+        return nullptr;
+    struct stat status;
+    mode_t mode;
+    if (stat(replaced, &status) == 0) {
+        mode = status.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+    std::FILE *stream = fdopen(fd, "w");
+    if (stream == nullptr) {
+        const int error = errno;
+        close(fd);
+        unlink(name);
+        errno = error;
+    }
+    return stream;
+}
+
+inline bool replace_file(const char *from, const char *to) { return std::rename(from, to) == 0; }
+
+inline void remove_file(const char *name) { unlink(name); }
+
+// The same regular file on both streams, as "cat" checks; the input's place
+// before its end, so that reading on would meet what is written.
+inline bool is_same_regular_file(std::FILE *in, std::FILE *out) {
+    struct stat a;
+    struct stat b;
+    if (fstat(fileno(in), &a) != 0 || fstat(fileno(out), &b) != 0 || !S_ISREG(a.st_mode) ||
+        a.st_dev != b.st_dev || a.st_ino != b.st_ino)
+        return false;
+    const off_t at = lseek(fileno(in), 0, SEEK_CUR);
+    return at >= 0 && at < a.st_size;
+}
 #endif
 
 #endif

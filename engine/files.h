@@ -1,0 +1,38 @@
+#ifndef MORVEL_FILES_H
+#define MORVEL_FILES_H
+
+#include <cstddef>
+#include <cstdio>
+
+// The program's arguments as UTF-8: on Windows taken from the system's wide
+// form, so that a name may hold any character; elsewhere as they came.
+void take_arguments(int &argc, char **&argv);
+
+// The named source, read as standard input is; null with errno set where it
+// cannot be opened or is a directory.
+std::FILE *open_source(const char *name);
+
+// A page written under a temporary name in its file's folder, which reaches
+// its own name only when it is whole and closed.
+struct page_file {
+    std::FILE *stream;
+    const char *name;
+    char temporary[4096 + 16];
+};
+
+// Opens the temporary file; false with errno set where it cannot.
+bool start_page_file(page_file &file, const char *name);
+
+// Closes the temporary file and gives it the page's name, replacing an old
+// file of that name. Gives 0, or the errno of the failure, after which the
+// temporary file is gone.
+int finish_page_file(page_file &file);
+
+// Closes and removes the temporary file: the old file of the name stays.
+void abandon_page_file(page_file &file);
+
+// True when reading in would read back what is written to out: both the
+// same regular file, the input's place before its end. Not known on Windows.
+bool reads_own_output(std::FILE *in, std::FILE *out);
+
+#endif

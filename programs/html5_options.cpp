@@ -1,0 +1,228 @@
+#include "programs/html5_options.h"
+
+#include <cstdio>
+#include <cstring>
+
+const char html5_usage[] = R"(Usage: morvel-html5 [OPTION]... [FILE]
+Write C or C++ source as one HTML page, its tokens marked as the compiler
+reads them. With no FILE, or when FILE is -, read standard input.
+
+  -o, --output=FILE     write the page to FILE, whole or not at all
+  -t, --title=TEXT      the page's title (default: FILE as given, or Source)
+  -f, --fragment        write only the code block, for a page of your own
+      --style           write only the style sheet of the code block
+      --id-prefix=TEXT  start each line anchor's id with TEXT: letters,
+                        digits, - and _, at most 32
+      --tab-size=N      show a tab N columns wide, 1 to 16 (default 8)
+  -h, --help            show this help and exit
+  -V, --version         show the version and exit
+
+Exit status: 0 when the page was written, 1 after an error reading or
+writing, 2 for a wrong command line.
+)";
+
+namespace {
+
+constexpr const char *program_name = "morvel-html5";
+constexpr std::size_t longest_id_prefix = 32;
+
+enum option_kind {
+    OPTION_OUTPUT,
+    OPTION_TITLE,
+    OPTION_FRAGMENT,
+    OPTION_STYLE,
+    OPTION_ID_PREFIX,
+    OPTION_TAB_SIZE,
+    OPTION_HELP,
+    OPTION_VERSION,
+};
+
+struct option {
+    const char *long_name;
+    char short_name; // 0: none
+    bool takes_value;
+    option_kind kind;
+};
+
+constexpr option options[] = {
+    {"output", 'o', true, OPTION_OUTPUT},      {"title", 't', true, OPTION_TITLE},
+    {"fragment", 'f', false, OPTION_FRAGMENT}, {"style", 0, false, OPTION_STYLE},
+    {"id-prefix", 0, true, OPTION_ID_PREFIX},  {"tab-size", 0, true, OPTION_TAB_SIZE},
+    {"help", 'h', false, OPTION_HELP},         {"version", 'V', false, OPTION_VERSION},
+};
+
+int usage_error(const char *format, const char *what) {
+    std::fprintf(stderr, "%s: ", program_name);
+    std::fprintf(stderr, format, what);
+    std::fprintf(stderr, "\nTry '%s --help'.\n", program_name);
+    return 2;
+}
+
+bool is_id_prefix(const char *text) {
+    std::size_t length = 0;
+    for (; text[length] != '\0'; ++length) {
+        const char c = text[length];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '-' || c == '_'))
+            return false;
+    }
+    return length <= longest_id_prefix;
+}
+
+// 1 to 16, in decimal digits only; 0 for anything else.
+unsigned tab_size_of(const char *text) {
+    unsigned n = 0;
+    for (const char *p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9' || n > 16)
+            return 0;
+        n = n * 10 + static_cast<unsigned>(*p - '0');
+    }
+    return n >= 1 && n <= 16 ? n : 0;
+}
+
+int take(html5_command &command, const option &o, const char *value) {
+    run_choices &run = command.run;
+    switch (o.kind) {
+    case OPTION_OUTPUT:
+        if (*value == '\0')
+            return usage_error("%s", "--output needs a file name");
+        run.output = value;
+        break;
+    case OPTION_TITLE:
+        if (*value == '\0')
+            return usage_error("%s", "--title must not be empty");
+        run.page.title = value;
+        break;
+    case OPTION_FRAGMENT:
+        run.page.fragment = true;
+        break;
+    case OPTION_STYLE:
+        run.style_sheet = true;
+        break;
+    case OPTION_ID_PREFIX:
+        if (!is_id_prefix(value))
+            return usage_error("%s",
+                               "--id-prefix must be letters, digits, '-' and '_', at most 32");
+        run.page.id_prefix = value;
+        break;
+    case OPTION_TAB_SIZE:
+        run.page.tab_size = tab_size_of(value);
+        if (run.page.tab_size == 0)
+            return usage_error("%s", "--tab-size must be 1 to 16");
+        break;
+    case OPTION_HELP:
+        command.help = true;
+        break;
+    case OPTION_VERSION:
+        command.version = true;
+        break;
+    }
+    return 0;
+}
+
+// The option that a long name names whole, or that it alone starts.
+const option *find_long(const char *name, std::size_t length, bool &ambiguous) {
+    const option *found = nullptr;
+    ambiguous = false;
+    for (const option &o : options) {
+        if (std::strncmp(o.long_name, name, length) != 0)
+            continue;
+        if (std::strlen(o.long_name) == length)
+            return &o;
+        ambiguous = found != nullptr;
+        found = &o;
+    }
+    return ambiguous ? nullptr : found;
+}
+
+// "--name", "--name=value" or "--name value"; i moves past what it used.
+int parse_long(int argc, char **argv, int &i, html5_command &command) {
+    const char *arg = argv[i];
+    const char *name = arg + 2;
+    const char *equals = std::strchr(name, '=');
+    const std::size_t length =
+        equals != nullptr ? static_cast<std::size_t>(equals - name) : std::strlen(name);
+    bool ambiguous = false;
+    const option *o = find_long(name, length, ambiguous);
+    if (o == nullptr) {
+        char shown[64];
+        std::snprintf(shown, sizeof shown, "%.*s",
+                      static_cast<int>(length + 2 < 60 ? length + 2 : 60), arg);
+        return usage_error(ambiguous ? "option '%s' is ambiguous" : "unknown option '%s'", shown);
+    }
+    if (!o->takes_value) {
+        if (equals != nullptr) {
+            char shown[64];
+            std::snprintf(shown, sizeof shown, "--%s", o->long_name);
+            return usage_error("option '%s' takes no value", shown);
+        }
+        return take(command, *o, "");
+    }
+    if (equals != nullptr)
+        return take(command, *o, equals + 1);
+    if (i + 1 >= argc) {
+        char shown[64];
+        std::snprintf(shown, sizeof shown, "--%s", o->long_name);
+        return usage_error("option '%s' needs a value", shown);
+    }
+    return take(command, *o, argv[++i]);
+}
+
+// "-f", "-fo FILE", "-oFILE", "-o FILE"; i moves past what it used.
+int parse_short(int argc, char **argv, int &i, html5_command &command) {
+    for (const char *p = argv[i] + 1; *p != '\0'; ++p) {
+        const option *o = nullptr;
+        for (const option &candidate : options)
+            if (candidate.short_name == *p)
+                o = &candidate;
+        if (o == nullptr) {
+            char shown[3] = {'-', *p, '\0'};
+            return usage_error("unknown option '%s'", shown);
+        }
+        if (!o->takes_value) {
+            if (const int status = take(command, *o, ""))
+                return status;
+            continue;
+        }
+        if (p[1] != '\0')
+            return take(command, *o, p + 1);
+        if (i + 1 >= argc) {
+            char shown[3] = {'-', *p, '\0'};
+            return usage_error("option '%s' needs a value", shown);
+        }
+        return take(command, *o, argv[++i]);
+    }
+    return 0;
+}
+
+} // namespace
+
+int parse_html5_options(int argc, char **argv, html5_command &command) {
+    command = {{nullptr, nullptr, default_choices, false}, false, false};
+    const char *file = nullptr;
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        int status = 0;
+        if (options_end || arg[0] != '-' || arg[1] == '\0') {
+            if (file != nullptr)
+                return usage_error("more than one FILE: '%s'", arg);
+            file = arg;
+        } else if (arg[1] == '-' && arg[2] == '\0') {
+            options_end = true;
+        } else if (arg[1] == '-') {
+            status = parse_long(argc, argv, i, command);
+        } else {
+            status = parse_short(argc, argv, i, command);
+        }
+        if (status != 0)
+            return status;
+    }
+    // "-" is standard input, which the page titles as the profile does.
+    if (file != nullptr && std::strcmp(file, "-") != 0) {
+        command.run.input = file;
+        if (command.run.page.title == nullptr)
+            command.run.page.title = file;
+    }
+    return 0;
+}
