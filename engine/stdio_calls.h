@@ -52,8 +52,12 @@ inline int write_text(const char *text, std::FILE *out) { return std::fputs(text
 // it, the page's encoding; each call turns them back. Files are text
 // streams, as standard input and output are, so a page is the same whichever
 // way its bytes come and go.
+#if !defined(WIN32_LEAN_AND_MEAN)
 #define WIN32_LEAN_AND_MEAN
+#endif
+#if !defined(NOMINMAX)
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <fcntl.h>
