@@ -2,8 +2,9 @@
 #   cpack -G DEB                          morvel_<version>_<arch>.deb (Linux build)
 #   cpack -G ZIP                          morvel-<version>-win64.zip (mingw-w64 build)
 #   cpack --config CPackSourceConfig.cmake  morvel-<version>.tar.gz
-# Set SOURCE_DATE_EPOCH (to the last commit's time) for the same bytes on
-# every build of one commit.
+# Set SOURCE_DATE_EPOCH (python3 packaging/source_date.py: the last commit's
+# time, or outside git the newest file's) for the same bytes on every build
+# of one commit.
 set(CPACK_PACKAGE_NAME morvel)
 set(CPACK_PACKAGE_VENDOR "morvel developers")
 set(CPACK_PACKAGE_CONTACT "morvel developers <morvel@example.org>")
@@ -11,14 +12,15 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn C and C++ source into web pages")
 # Lines of at most 80 columns, as Debian's control files want them.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "Five small filters that read C or C++ source on standard input and write"
-  "one complete web page on standard output, with keywords, comments and"
-  "strings marked up and the characters that markup reserves escaped."
-  "morvel-html5 writes a UTF-8 HTML page with numbered, linkable lines and"
-  "today's keywords; morvel-xhtml10, morvel-xhtml11, morvel-html401 and"
+  "Five small programs that turn C or C++ source into one complete web page,"
+  "with its tokens marked up and the characters that markup reserves escaped."
+  "morvel-html5 writes a UTF-8 HTML page, or a fragment for a page of one's"
+  "own, with numbered, linkable lines and every token marked as the compiler"
+  "reads it; morvel-xhtml10, morvel-xhtml11, morvel-html401 and"
   "morvel-html32 write Shift_JIS pages in the older formats. One pass,"
-  "constant memory, no options.")
+  "constant memory.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR TGZ)
 

@@ -19,8 +19,10 @@ for name in PROGRAMS:
     r.check(name + ' man page renders quietly', done.returncode == 0 and done.stderr == b'',
             '%d %r' % (done.returncode, done.stderr))
     text = done.stdout.decode('utf-8', 'replace')
-    for section in ('NAME', 'SYNOPSIS', 'DESCRIPTION', 'EXIT STATUS', 'EXAMPLES', 'BUGS',
-                    'SEE ALSO'):
+    sections = ['NAME', 'SYNOPSIS', 'DESCRIPTION', 'EXIT STATUS', 'EXAMPLES', 'BUGS', 'SEE ALSO']
+    if name == 'html5':  # the one with a command line
+        sections.append('OPTIONS')
+    for section in sections:
         r.check('%s man page has %s' % (name, section), '\n%s\n' % section in text)
     others = [o for o in PROGRAMS if o != name]
     r.check(name + ' man page sees the others', all('morvel-%s(1)' % o in text for o in others))

@@ -30,11 +30,10 @@ def missing(tool, what):
         r.skip(what, '%s is not installed' % tool)
 
 
-def source_date_epoch():
-    """The last commit's time, as the README says; a fixed time outside git."""
-    done = subprocess.run(['git', '-C', source_dir, 'log', '-1', '--format=%ct'],
-                          capture_output=True, text=True) if shutil.which('git') else None
-    return done.stdout.strip() if done and done.returncode == 0 and done.stdout.strip() else '1'
+def source_date_epoch(tree=source_dir):
+    """As the README sets it: the last commit's time, or outside git the newest file's."""
+    return subprocess.run([sys.executable, os.path.join(tree, 'packaging', 'source_date.py')],
+                          capture_output=True, text=True, check=True).stdout.strip()
 
 
 ENV = dict(os.environ, SOURCE_DATE_EPOCH=source_date_epoch())
@@ -58,6 +57,8 @@ def read(path):
 
 with open(os.path.join(source_dir, 'docs', 'sample.cpp'), 'rb') as f:
     SAMPLE = f.read()
+# The sample of the README's first command, named as it names it.
+UTF8_SAMPLE = 'docs/sample.utf8.cpp'
 work = tempfile.mkdtemp(prefix='packages-', dir=build_dir)
 try:
     if WINDOWS:
@@ -70,8 +71,9 @@ try:
                 names = set(z.namelist())
                 want = {top + 'bin/morvel-%s.exe' % n for n in PROGRAMS}
                 want |= {top + 'share/doc/morvel/morvel-%s.txt' % n for n in PROGRAMS}
-                want.add(top + 'share/doc/morvel/README.md')
-                r.check('zip holds the programs, their man pages as text and the README',
+                want |= {top + 'share/doc/morvel/README.md', top + 'share/doc/morvel/LICENSE'}
+                r.check('zip holds the programs, their man pages as text, the README and '
+                        'the licence',
                         want <= names, 'missing %s' % sorted(want - names))
                 text = z.read(top + 'share/doc/morvel/morvel-html5.txt') \
                     if top + 'share/doc/morvel/morvel-html5.txt' in names else b''
@@ -170,7 +172,18 @@ try:
         page = os.path.join(unpacked, 'build', 'sample.html')
         if os.path.isfile(page):
             r.same('the unpacked tarball converts the sample to the same page', read(page),
-                   run('xhtml10', SAMPLE).stdout)
+                   run('html5', args=[UTF8_SAMPLE], cwd=source_dir).stdout)
+            r.check('outside git the packages take the newest file\'s time',
+                    int(source_date_epoch(unpacked)) > 1e9, source_date_epoch(unpacked))
+            # The tarball's own tests pass, the quick native suite.
+            quick = os.path.join(unpacked, 'build-tests', 'quick')
+            script = ('cmake -S . -B "$0" -DMORVEL_TEST_PACKAGES=OFF -DMORVEL_WERROR=ON >/dev/null'
+                      ' && cmake --build "$0" --parallel >/dev/null && cd "$0" &&'
+                      ' ctest --output-on-failure')
+            done = subprocess.run(['sh', '-c', script, quick], cwd=unpacked, capture_output=True,
+                                  text=True, timeout=1500, env=dict(os.environ, CI=''))
+            r.check("the tarball's own tests pass", done.returncode == 0 and
+                    'tests passed' in done.stdout, done.stdout[-600:] + done.stderr[-400:])
             # What a user's checkout holds besides the source must stay out.
             for junk in ('.git', 'build-other'):
                 os.makedirs(os.path.join(unpacked, junk))

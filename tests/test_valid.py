@@ -109,6 +109,31 @@ def inputs_for(name):
     return items + [('generated %d' % i, s) for i, s in enumerate(generated)]
 
 
+def options_pages(tmp):
+    """morvel-html5's pages with options, its style sheet alone, and the page
+    that the README's recipe makes of two fragments with their id prefixes."""
+    made = []
+    source = inputs_for('html5')[1][1]
+    for title, args in (('title', ['-t', '<&"> é']), ('tab size', ['--tab-size=3']),
+                        ('id prefix', ['--id-prefix=x_1-'])):
+        path = os.path.join(tmp, 'html5-option-%s.html' % title.replace(' ', '-'))
+        with open(path, 'wb') as f:
+            f.write(run('html5', source, args).stdout)
+        made.append(('html5', 'with ' + title, path))
+    with open(os.path.join(ROOT, 'README.md'), encoding='utf-8') as f:
+        recipe = re.search(r'```sh\n(morvel-html5 --style > code.css\n.*?)```', f.read(), re.S)
+    folder = os.path.join(tmp, 'fragments')
+    os.makedirs(folder)
+    for name in ('a.cpp', 'b.cpp'):
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(source)
+    env = dict(os.environ, PATH=os.path.abspath(sys.argv[1]) + os.pathsep + os.environ['PATH'])
+    subprocess.run(['sh', '-c', recipe.group(1)], cwd=folder, env=env, check=True)
+    made.append(('html5', 'page of two fragments', os.path.join(folder, 'page.html')))
+    made.append(('html5', 'style sheet', os.path.join(folder, 'code.css')))
+    return made
+
+
 check_tools()
 r = Results()
 with tempfile.TemporaryDirectory() as tmp:
@@ -129,6 +154,7 @@ with tempfile.TemporaryDirectory() as tmp:
             r.check('%s %s is valid' % (name, title), not found, '\n  '.join(found[:5]))
         if 'html5' in PROGRAMS:
             pages = list(pool.map(write, [('html5', item) for item in inputs_for('html5')]))
+            pages += options_pages(tmp)
             found = nu_problems([path for _, _, path in pages])
             for name, title, path in pages:
                 r.check('%s %s is valid' % (name, title), not found.get(path),

@@ -4,9 +4,9 @@
 // the page. Exits 77, which CTest reports as skipped, without Chromium or
 // playwright-core. Usage: node check_pages.mjs BIN_DIR
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { delimiter, dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { findChromium, launch } from './chromium.mjs';
 
@@ -186,6 +186,53 @@ async function checkNumberedLines(browser, work) {
   }
 }
 
+// The README's page of two fragments with their own id prefixes and the
+// style sheet in a file of the site: each block's links go to its own lines.
+async function checkFragments(browser, work) {
+  const readme = readFileSync(join(here, '..', '..', 'README.md'), 'utf8');
+  const recipe = readme.match(/```sh\n(morvel-html5 --style > code\.css\n[\s\S]*?)```/);
+  check('the README has a fragments recipe', recipe !== null);
+  if (!recipe) return;
+  const folder = join(work, 'fragments');
+  mkdirSync(folder);
+  writeFileSync(join(folder, 'a.cpp'), 'int a;\n// a2\nreturn 3;\n');
+  writeFileSync(join(folder, 'b.cpp'), 'int b;\n// b2\nreturn 4;\n');
+  execFileSync('sh', ['-c', recipe[1]], { cwd: folder,
+    env: { ...process.env, PATH: `${binDir}${delimiter}${process.env.PATH}` } });
+  const context = await browser.newContext({ viewport: { width: 900, height: 600 } });
+  const page = await context.newPage();
+  await page.goto(`${pathToFileURL(join(folder, 'page.html')).href}#b-L3`);
+  const seen = await page.evaluate(() => {
+    const blocks = [...document.querySelectorAll('pre.code')];
+    const target = document.querySelector(':target');
+    return {
+      blocks: blocks.length,
+      target: target ? target.id : null,
+      inSecond: target ? blocks[1].contains(target) : false,
+      background: target ? getComputedStyle(target).backgroundColor : null,
+      styled: blocks.length ? getComputedStyle(blocks[0]).tabSize : null,
+      texts: blocks.map((b) => b.textContent),
+      a2: (() => {
+        const a = document.getElementById('a-L2');
+        const r = a.getBoundingClientRect();
+        return { left: r.left, top: r.top, bottom: r.bottom,
+          width: parseFloat(getComputedStyle(a, '::before').width) };
+      })(),
+    };
+  });
+  check('fragments: two blocks, the address marks b.cpp\'s third line', seen.blocks === 2 &&
+    seen.target === 'b-L3' && seen.inSecond && seen.background !== 'rgba(0, 0, 0, 0)',
+    JSON.stringify(seen));
+  check('fragments: the linked style sheet applies', seen.styled === '8', seen.styled);
+  check('fragments: each block holds its own code', seen.texts[0] === 'int a;\n// a2\nreturn 3;\n\n' &&
+    seen.texts[1] === 'int b;\n// b2\nreturn 4;\n\n', JSON.stringify(seen.texts));
+  await page.mouse.click(seen.a2.left + seen.a2.width / 2, (seen.a2.top + seen.a2.bottom) / 2);
+  const hash = await page.evaluate(() => location.hash);
+  check('fragments: a click on a number of the first block goes to its line', hash === '#a-L2',
+    hash);
+  await context.close();
+}
+
 let passed = 0;
 let failed = 0;
 function check(label, ok, detail = '') {
@@ -277,6 +324,7 @@ try {
     }
   }
   await checkNumberedLines(browser, work);
+  await checkFragments(browser, work);
 } finally {
   await browser.close();
   rmSync(work, { recursive: true, force: true });
