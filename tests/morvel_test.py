@@ -506,6 +506,33 @@ co_tag, cc_tag = (t.encode() for t in STRONG_EM[2:])
 SO_TAG = STRING_TAGS['html5'][0]
 
 
+def note_skip(what):
+    """Adds a skipped test or case to the test command's list, where it keeps one."""
+    log = os.environ.get('MORVEL_SKIP_LOG')
+    if log:
+        with open(log, 'a', encoding='utf-8') as f:
+            f.write('%s (%s): %s\n' % (os.path.basename(sys.argv[0]), os.path.basename(
+                os.getcwd()), what))
+
+
+def skip_test(why):
+    """The whole test skipped: CTest shows status 77 as such."""
+    print('skipped: ' + why)
+    note_skip(why)
+    sys.exit(77)
+
+
+def configured_tool(path, what):
+    """A tool found when configuring: gives its path, or skips the test where
+    none was found then. One that was found and is gone now fails the test."""
+    if not path:
+        skip_test('%s was not found when configuring' % what)
+    if not os.path.exists(path):
+        print('FAIL %s was found when configuring, as %s, and is not there now' % (what, path))
+        sys.exit(1)
+    return path
+
+
 def first_difference(got, want):
     n = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
     return 'at byte %d: got %r, want %r (lengths %d, %d)' % (
@@ -529,6 +556,7 @@ class Results:
 
     def skip(self, name, why):
         print('skipped here: %s: %s' % (name, why))
+        note_skip('%s: %s' % (name, why))
 
     def finish(self):
         print('%d passed, %d failed' % (self.passed, self.failed))

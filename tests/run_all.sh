@@ -8,19 +8,25 @@
 # missing tool fails the run.
 #
 # Everything it writes stays in build-tests/ of this clone: the build
-# folders, the Wine prefix, the browser's profile, npm's cache and every
-# other file that a tool would put in the home folder.
+# folders, the npm packages of the browser tests, the Wine prefix, the
+# browser's profile, npm's cache and every other file that a tool would put
+# in the home folder. It ends with the list of every test or case that
+# skipped, and why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 out=$root/build-tests
 mkdir -p "$out/home" "$out/npm-cache"
+# Every skip, of a step, a test or a case, with its reason.
+export MORVEL_SKIP_LOG=$out/skipped.log
+: >"$MORVEL_SKIP_LOG"
 jobs=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 
 in_ci() { [ "${CI:-}" = true ]; }
 # A step that cannot run here: fine on a user's machine, a failure in CI.
 cannot() {
   echo "skipped: $1"
+  echo "tests/run_all.sh: $1" >>"$MORVEL_SKIP_LOG"
   if in_ci; then
     echo "CI=true: every step must run" >&2
     exit 1
@@ -38,10 +44,17 @@ export WINEPREFIX="$out/wine" WINEDEBUG=-all
 
 command -v python3 >/dev/null || cannot "python3 is not installed: no test is configured"
 
-# The npm packages of the browser tests and the Nu HTML Checker.
+# The npm packages of the browser tests and the Nu HTML Checker, installed
+# under build-tests/ from the lock file, and again when it changes.
+packages=$out/npm
+export MORVEL_NODE_MODULES=$packages/node_modules
 if command -v npm >/dev/null; then
-  if [ ! -d tests/browser/node_modules ]; then
-    (cd tests/browser && npm ci --no-audit --no-fund) ||
+  if ! cmp -s tests/browser/package-lock.json "$packages/package-lock.json" ||
+    [ ! -d "$MORVEL_NODE_MODULES" ]; then
+    rm -rf "$packages"
+    mkdir -p "$packages"
+    cp tests/browser/package.json tests/browser/package-lock.json "$packages/"
+    (cd "$packages" && npm ci --no-audit --no-fund) ||
       cannot "npm ci failed: the browser and Nu checker tests will skip"
   fi
 else
@@ -55,7 +68,8 @@ suite() {
   local dir=$out/$1
   shift
   echo "== $dir"
-  cmake -S . -B "$dir" -DMORVEL_WERROR=ON "$@" | tee "$dir.configure.log"
+  cmake -S . -B "$dir" -DMORVEL_WERROR=ON -DMORVEL_NODE_MODULES="$MORVEL_NODE_MODULES" "$@" |
+    tee "$dir.configure.log"
   local asked
   asked=$(printf '%s\n' "$@" | sed -n 's/^-DMORVEL_STDIO=//p')
   if [ -n "$asked" ] && ! grep -qx -- "-- morvel: stdio calls: $asked" "$dir.configure.log"; then
@@ -69,6 +83,7 @@ suite() {
     echo "no test ran in $dir" >&2
     exit 1
   fi
+  grep -F "(Skipped)" "$dir/ctest.log" | sed "s|^ *|$(basename "$dir"): |" >>"$MORVEL_SKIP_LOG" || true
   if in_ci && grep -q '(Skipped)' "$dir/ctest.log"; then
     echo "CI=true: tests skipped in $dir" >&2
     exit 1
@@ -141,19 +156,35 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null; t
   suite windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator"
 
-  # The suite must be able to fail there: with another program's pages in
-  # place of morvel-xhtml10.exe, the pages test has to say so.
-  canary=$out/windows-canary
-  cmake -S . -B "$canary" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" >/dev/null
-  cmake --build "$canary" -j "$jobs" >/dev/null
-  cp "$canary/morvel-html32.exe" "$canary/morvel-xhtml10.exe"
-  if (cd "$canary" && ctest -R '^pages$' >/dev/null 2>&1); then
-    echo "the Windows pages test passed on a program that writes the wrong pages" >&2
+  # Configure says which write call the Windows build takes.
+  if ! grep -Eq -- '^-- morvel: Windows run writes: (_fwrite_nolock|fwrite)$' "$out/windows.configure.log"; then
+    echo "configure did not say which write call the Windows build takes" >&2
     exit 1
   fi
-  echo "the Windows pages test fails on a program that writes the wrong pages, as it must"
+
+  # The suite must be able to fail there: with another program's pages in
+  # place of morvel-xhtml10.exe and morvel-html5.exe, each group that
+  # compares pages has to say so.
+  canary=$out/windows-canary
+  cmake -S . -B "$canary" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" -DMORVEL_TEST_PACKAGES=OFF >/dev/null
+  cmake --build "$canary" -j "$jobs" >/dev/null
+  cp "$canary/morvel-html32.exe" "$canary/morvel-xhtml10.exe"
+  cp "$canary/morvel-xhtml11.exe" "$canary/morvel-html5.exe"
+  for group in pages scanner errors pathological random command; do
+    if (cd "$canary" && ctest -R "^$group\$" >/dev/null 2>&1); then
+      echo "the Windows $group test passed on programs that write the wrong pages" >&2
+      exit 1
+    fi
+  done
+  echo "each Windows group that compares pages fails on programs that write the wrong pages, as it must"
 else
   cannot "Windows build: mingw-w64 or Wine is not installed (Debian: g++-mingw-w64-x86-64, wine)"
 fi
 echo "all suites passed"
+if [ -s "$MORVEL_SKIP_LOG" ]; then
+  echo "skipped, and why:"
+  sed 's/^/  /' "$MORVEL_SKIP_LOG"
+else
+  echo "nothing was skipped"
+fi

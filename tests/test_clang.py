@@ -9,18 +9,18 @@ on its line. A literal's suffix is no part of it on the page. What the page
 marks apart from that is named in LIMITS; anything else fails.
 
 Sources: the samples, the validation sources, the pathological cases and a
-soup of tokens. Exits 77 (skipped) where clang is not installed.
+soup of tokens. The clang found when configuring (--clang=PATH); exits 77
+(skipped) where none was found.
 """
 import os
 import random
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 
 import c_like
-from morvel_test import PAGES, Results, run
+from morvel_test import PAGES, Results, configured_tool, run
 from scanner_cases import LATER_KEYWORDS, KEYWORDS
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -71,7 +71,7 @@ def line_starts(data):
 
 def clang_tokens(path, data):
     """(kind, start, end) for each raw token, contiguous up to the end of input."""
-    done = subprocess.run(['clang', '-fsyntax-only', '-x', 'c++', '-std=c++2b', '-Xclang',
+    done = subprocess.run([CLANG, '-fsyntax-only', '-x', 'c++', '-std=c++2b', '-Xclang',
                            '-dump-raw-tokens', path], capture_output=True)
     starts = line_starts(data)
     tokens = []
@@ -247,9 +247,9 @@ def sources():
 
 
 def main():
-    if shutil.which('clang') is None:
-        print('skipped: clang is not installed')
-        sys.exit(77)
+    global CLANG
+    CLANG = configured_tool(next((a.split('=', 1)[1] for a in sys.argv[2:]
+                                  if a.startswith('--clang=')), ''), 'clang')
     r = Results()
     with tempfile.TemporaryDirectory() as tmp:
         for title, data in sources():

@@ -5,26 +5,26 @@ report only the three deviations that the page design carries (class on pre,
 font inside pre, the entity quot that the 3.2 DTD lacks). HTML pages of
 morvel-html5, from UTF-8 sources: the Nu HTML Checker (vnu.jar from the npm
 packages of tests/browser), which may only advise declaring a language.
-Exits 77, which CTest reports as skipped, when a validator or its DTDs are
-missing.
+The validators are the ones found when configuring (--xmllint=PATH and the
+like): where none was found the test exits 77, which CTest reports as
+skipped, as it does where the DTDs are missing; one that was found and is
+gone fails it.
 """
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 import c_like
-from morvel_test import PAGES, Results, run
+from morvel_test import PAGES, Results, configured_tool, run, skip_test
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 PROGRAMS = sys.argv[2].split(',')
 SGML_ENV = dict(os.environ, SP_CHARSET_FIXED='1', SP_ENCODING='Shift_JIS')
-VNU_JAR = os.path.join(HERE, 'browser', 'node_modules', 'vnu-jar', 'build', 'dist', 'vnu.jar')
 VNU_ADVICE = 'Consider adding a \u201clang\u201d attribute to the \u201chtml\u201d start tag'
 HTML32_DEVIATIONS = [
     re.compile(r':E: there is no attribute "CLASS"$'),
@@ -33,42 +33,47 @@ HTML32_DEVIATIONS = [
 ]
 
 
-def skip(why):
-    print('skipped: ' + why)
-    sys.exit(77)
+def option(name):
+    """A tool's path as configure found it: --name=PATH, empty where it found none."""
+    for arg in sys.argv[3:]:
+        if arg.startswith('--%s=' % name):
+            return arg.split('=', 1)[1]
+    return ''
+
+
+def tool(name, what):
+    return configured_tool(option(name), what)
 
 
 def check_tools():
+    """The validators this group needs, found when configuring, and their DTDs."""
+    global XMLLINT, ONSGMLS, JAVA, VNU_JAR
     if any(p.startswith('xhtml') for p in PROGRAMS):
-        if shutil.which('xmllint') is None:
-            skip('xmllint is not installed')
-        done = subprocess.run(['xmlcatalog', '/etc/xml/catalog', '-//W3C//DTD XHTML 1.1//EN'],
-                              capture_output=True)
+        XMLLINT = tool('xmllint', 'xmllint')
+        done = subprocess.run([tool('xmlcatalog', 'xmlcatalog'), '/etc/xml/catalog',
+                               '-//W3C//DTD XHTML 1.1//EN'], capture_output=True)
         if done.returncode != 0 or b'No entry' in done.stdout + done.stderr:
-            skip('the XHTML DTDs are not in the XML catalog')
+            skip_test('the XHTML DTDs are not in the XML catalog')
     if 'html5' in PROGRAMS:
-        if shutil.which('java') is None:
-            skip('java is not installed')
-        if not os.path.isfile(VNU_JAR):
-            skip('vnu.jar is not installed (npm ci in tests/browser)')
+        JAVA = tool('java', 'java')
+        VNU_JAR = tool('vnu', 'vnu.jar of the Nu HTML Checker (npm ci in tests/browser)')
     if any(p in ('html401', 'html32') for p in PROGRAMS):
-        if shutil.which('onsgmls') is None:
-            skip('onsgmls is not installed')
+        ONSGMLS = tool('onsgmls', 'onsgmls')
         with tempfile.NamedTemporaryFile(suffix='.html') as probe:
             probe.write(b'<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01//EN">\n<title></title>\n<p></p>\n')
             probe.flush()
-            if subprocess.run(['onsgmls', '-s', probe.name], capture_output=True).returncode:
-                skip('the HTML DTDs are not in the SGML catalog')
+            if subprocess.run([ONSGMLS, '-s', probe.name], capture_output=True).returncode:
+                skip_test('the HTML DTDs are not in the SGML catalog')
 
 
 def problems(name, path):
     """The validator's complaints about one page, as lines; empty when it is valid."""
     if name.startswith('xhtml'):
-        done = subprocess.run(['xmllint', '--noout', '--valid', '--nonet', path],
+        done = subprocess.run([XMLLINT, '--noout', '--valid', '--nonet', path],
                               capture_output=True)
         lines = done.stderr.decode('utf-8', 'replace').splitlines()
         return lines or ([] if done.returncode == 0 else ['xmllint status %d' % done.returncode])
-    done = subprocess.run(['onsgmls', '-s', path], capture_output=True, env=SGML_ENV)
+    done = subprocess.run([ONSGMLS, '-s', path], capture_output=True, env=SGML_ENV)
     lines = done.stderr.decode('utf-8', 'replace').splitlines()
     if name == 'html32':
         lines = [l for l in lines if not any(d.search(l) for d in HTML32_DEVIATIONS)]
@@ -79,7 +84,7 @@ def problems(name, path):
 
 def nu_problems(paths):
     """The Nu HTML Checker's complaints about each page, in one run for all."""
-    done = subprocess.run(['java', '-jar', VNU_JAR, '--also-check-css', '--format', 'json',
+    done = subprocess.run([JAVA, '-jar', VNU_JAR, '--also-check-css', '--format', 'json',
                            *paths], capture_output=True)
     found = {path: [] for path in paths}
     try:

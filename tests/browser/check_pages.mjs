@@ -1,31 +1,39 @@
 // Opens each program's page for the fixtures in headless Chromium and checks
 // what a reader gets: the character set, the text of the block, the look of
 // keywords and comments, and for XHTML that the browser's XML parser takes
-// the page. Exits 77, which CTest reports as skipped, without Chromium or
-// playwright-core. Usage: node check_pages.mjs BIN_DIR
+// the page. Exits 77, which CTest reports as skipped, where configuring
+// found no Chromium or playwright-core; fails where one it found is gone.
+// Usage: node check_pages.mjs BIN_DIR PLAYWRIGHT_INDEX_MJS CHROMIUM
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { findChromium, launch } from './chromium.mjs';
+import { launch } from './chromium.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const binDir = process.argv[2];
+const [binDir, playwrightPath, chromiumPath] = process.argv.slice(2);
 
+// A skip goes into the test command's list of skips too, where it keeps one.
 function skip(why) {
   console.log(`skipped: ${why}`);
+  if (process.env.MORVEL_SKIP_LOG) appendFileSync(process.env.MORVEL_SKIP_LOG, `check_pages.mjs: ${why}\n`);
   process.exit(77);
 }
 
-let chromium;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch {
-  skip('playwright-core is not installed (npm ci in tests/browser)');
+// A tool found when configuring: skip where none was found, fail where it is gone.
+function configured(path, what) {
+  if (!path) skip(`${what} was not found when configuring`);
+  if (!existsSync(path)) {
+    console.log(`FAIL ${what} was found when configuring, as ${path}, and is not there now`);
+    process.exit(1);
+  }
+  return path;
 }
-const executablePath = findChromium();
-if (!executablePath) skip('chromium is not on PATH');
+
+const { chromium } = await import(pathToFileURL(configured(playwrightPath,
+  'playwright-core (npm ci in tests/browser)')).href);
+const executablePath = configured(chromiumPath, 'chromium');
 
 const KEYWORDS = new Set(('asm auto bool break case catch char class const const_cast continue ' +
   'default delete do double dynamic_cast else enum explicit export extern false float for friend ' +
