@@ -108,6 +108,7 @@ FOUR_CASES = [
      b'override final constexpr noexcept decltype static_assert thread_local alignof alignas '
      b'char16_t char32_t concept requires co_await co_yield co_return consteval'),
     ('no raw string', b'R"(a")" int', b'R&quot;(a&quot;)&quot; int'),
+    ('no raw string after u8R either', b'u8R"(a")" int', b'u8R&quot;(a&quot;)&quot; int'),
 ]
 
 LATER_KEYWORDS = b"""alignas alignof char16_t char32_t constexpr decltype noexcept nullptr
@@ -277,5 +278,6 @@ HTML5_TEMPLATES = [
     ('line comment at the end', b'x\n// c', b'x\n{C}// c{/C}\n'),
     ('open comment ending in a line feed', b'/* a\n', b'{C}/* a\n{/C}'),
     ('tenth line', b'\n' * 10 + b'x', b'\n' * 10 + b'x'),
+    ('line 10,001: a five-digit number', b'\n' * 10000 + b'x', b'\n' * 10000 + b'x'),
 ]
 HTML5_CASES = [(title, source, html5(template)) for title, source, template in HTML5_TEMPLATES]

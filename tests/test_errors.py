@@ -15,8 +15,8 @@ import subprocess
 import tempfile
 import threading
 
-from morvel_test import (BODY_END, PROGRAMS, WINDOWS, Results, command, emulator_failed,
-                         expected_page, message, run, run_argv, with_tags)
+from morvel_test import (BODY_END, PROGRAMS, SPAN_CLOSE, TOKENS, WINDOWS, Results, command,
+                         emulator_failed, expected_page, message, run, run_argv, with_tags)
 
 r = Results()
 STRACE = shutil.which('strace')
@@ -32,10 +32,12 @@ def fail_case(name, title, done, want_stderr):
     r.check('%s %s: status 1' % (name, title), done.returncode == 1, str(done.returncode))
 
 
-def endless_input(stream, line=b'int x;\n' * 512):
-    """Writes to stream until its reader goes away, as yes(1) does."""
+def endless_input(stream, line=b'int x;\n' * 512, first=b''):
+    """Writes to stream until its reader goes away, as yes(1) does, first
+    what opens the endless text."""
     def feed():
         try:
+            stream.write(first)
             while True:
                 stream.write(line)
         except (BrokenPipeError, OSError, ValueError):
@@ -200,18 +202,19 @@ for name in PROGRAMS:
     # Endless input: the first failed write ends the run, as it ends cat,
     # whichever way of writing meets the failure: plain bytes, words,
     # keywords, escapes, block and line comments, strings.
-    for line in WRITE_PATHS:
+    # A raw string that never ends, on one endless line, too.
+    for first, line in [(b'', line) for line in WRITE_PATHS] + [(b'R"(', b'int x; ')]:
         for attempt in range(2):
             with open('/dev/full', 'wb') as full:
                 proc = subprocess.Popen(command(name), stdin=subprocess.PIPE, stdout=full,
                                         stderr=subprocess.PIPE)
-                endless_input(proc.stdin, line * 4096)
+                endless_input(proc.stdin, line * 4096, first)
                 stderr = wait_for_end(proc)
             if not emulator_failed(proc.returncode, stderr):
                 break
             print('note: the emulator failed on its own (%r); once more' % stderr[:100])
         done = subprocess.CompletedProcess(proc.args, proc.returncode, b'', stderr)
-        fail_case(name, 'endless input %r, stdout full' % line, done, full_message)
+        fail_case(name, 'endless input %r, stdout full' % (first + line), done, full_message)
     if WINDOWS:
         continue
 
@@ -254,28 +257,64 @@ for name in PROGRAMS:
         r.check(name + ' one failed write: its reason, the page up to it, nothing after',
                 not wrong, '; '.join(wrong[:3]))
 
-        # The closing tag of a comment still open at the end of input: the
-        # output is sized so that stdio's buffer fills within that tag, so
-        # the write that the tag sets off is the first and fails.
-        close_tag = with_tags(name, b'{/C}', number_lines=False)
-        wrong = []
-        for room in range(len(close_tag)):
-            _, block = strace_failing_write(name, b'', 1)
-            filler = block - room - len(expected_page(name, b'/*')) + len(
-                close_tag + BODY_END)
-            source = b'/*' + b'x' * filler
-            whole = expected_page(name, source)
-            cut = len(whole) - len(BODY_END) - len(close_tag)
-            done, _ = strace_failing_write(name, source, 1)
-            if (done.returncode != 1 or done.stderr != eagain or whole[cut:cut + len(close_tag)]
-                    != close_tag or not whole[:cut + len(close_tag)].startswith(done.stdout)):
-                wrong.append('room %d: status %d, %r, %d bytes' % (
-                    room, done.returncode, done.stderr[:80], len(done.stdout)))
-        r.check(name + ' closing tag of an open comment: a failed write is reported',
-                not wrong, '; '.join(wrong[:3]))
+        # The closing tag of a comment, string, character literal or raw
+        # string still open at the end of input: the output is sized so that
+        # stdio's buffer fills within that tag, so the write that the tag
+        # sets off is the first and fails.
+        openers = [(b'/*', with_tags(name, b'{/C}', number_lines=False))]
+        if name in TOKENS:
+            openers += [(b'"', SPAN_CLOSE), (b"'", SPAN_CLOSE), (b'R"(', SPAN_CLOSE)]
+        for opener, close_tag in openers:
+            wrong = []
+            for room in range(len(close_tag)):
+                _, block = strace_failing_write(name, b'', 1)
+                filler = block - room - len(expected_page(name, opener)) + len(
+                    close_tag + BODY_END)
+                source = opener + b'x' * filler
+                whole = expected_page(name, source)
+                cut = len(whole) - len(BODY_END) - len(close_tag)
+                done, _ = strace_failing_write(name, source, 1)
+                if (done.returncode != 1 or done.stderr != eagain or
+                        whole[cut:cut + len(close_tag)] != close_tag or
+                        not whole[:cut + len(close_tag)].startswith(done.stdout)):
+                    wrong.append('room %d: status %d, %r, %d bytes' % (
+                        room, done.returncode, done.stderr[:80], len(done.stdout)))
+            r.check('%s closing tag after an open %r: a failed write is reported' % (
+                name, opener), not wrong, '; '.join(wrong[:3]))
+
+        # The first line anchor's own write failing, with standard output
+        # unbuffered, so that each write of the page is one write(2).
+        if name in TOKENS and STDBUF:
+            unbuffered = [STDBUF, '-o0', *command(name)]
+            asan = os.environ.get('ASAN_OPTIONS', '')
+            env = dict(os.environ, ASAN_OPTIONS=(asan + ':' if asan else '') +
+                       'verify_asan_link_order=0')
+            with tempfile.NamedTemporaryFile() as log:
+                subprocess.run([STRACE, '-o', log.name, '-e', 'trace=write', '-s', '16',
+                                *unbuffered], input=b'int x;\n', capture_output=True,
+                               timeout=60, env=env)
+                writes = [l for l in log.read().decode('utf-8', 'replace').splitlines()
+                          if l.startswith('write(')]
+            nth = next((i for i, l in enumerate(writes, 1) if '<a id=\\"L1' in l), None)
+            r.check(name + ' unbuffered: the first anchor has a write of its own', nth is not None,
+                    repr(writes[:6]))
+            if nth is not None:
+                whole = expected_page(name, b'int x;\n')
+                with tempfile.TemporaryFile() as out:
+                    done = subprocess.run(
+                        [STRACE, '-o', '/dev/null', '-e', 'trace=write', '-e',
+                         'inject=write:error=EAGAIN:when=%d' % nth, *unbuffered],
+                        input=b'int x;\n', stdout=out, stderr=subprocess.PIPE, timeout=60,
+                        env=env)
+                    out.seek(0)
+                    got = out.read()
+                r.check(name + ' unbuffered, the first anchor\'s write fails: reported, nothing '
+                        'after it', done.returncode == 1 and done.stderr == eagain and
+                        whole.startswith(got) and got.endswith(b'<pre class="code">\n'),
+                        '%d %r %r' % (done.returncode, done.stderr, got[-40:]))
     else:
         no_strace(name, 'one failed write')
-        no_strace(name, 'closing tag of an open comment')
+        no_strace(name, 'closing tag of an open comment, string or literal')
 
     # Both streams fail, each with its own reason, standard input's first: a
     # non-blocking pipe with no more data, and a full disk that is found full

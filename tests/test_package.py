@@ -63,6 +63,23 @@ work = tempfile.mkdtemp(prefix='packages-', dir=build_dir)
 try:
     if WINDOWS:
         zip_path = make(os.path.join(work, 'zip'), '-G', 'ZIP')
+        # A second build of the same source makes the same zip: no link time
+        # in the .exe files, no file time but SOURCE_DATE_EPOCH.
+        again_build = os.path.join(work, 'build-again')
+        configured = subprocess.run(
+            [os.path.join(os.path.dirname(cpack), 'cmake'), '-S', source_dir, '-B', again_build,
+             '-DCMAKE_TOOLCHAIN_FILE=' + os.path.join(source_dir, 'cmake',
+                                                      'mingw-w64-x86_64.cmake'),
+             '-DBUILD_TESTING=OFF'], capture_output=True, text=True, timeout=600)
+        built = configured.returncode == 0 and subprocess.run(
+            [os.path.join(os.path.dirname(cpack), 'cmake'), '--build', again_build, '--parallel'],
+            capture_output=True, timeout=1200).returncode == 0
+        r.check('a second Windows build', built, configured.stdout[-300:] + configured.stderr[-300:])
+        zip_again = make(os.path.join(work, 'zip-again'), '-G', 'ZIP', build=again_build) \
+            if built else None
+        if zip_path and zip_again:
+            r.check('a second build makes the same zip, byte for byte',
+                    read(zip_path) == read(zip_again))
         if zip_path:
             top = 'morvel-%s-win64/' % version
             r.check('zip name', os.path.basename(zip_path) == 'morvel-%s-win64.zip' % version,

@@ -5,7 +5,7 @@ import os
 import subprocess
 
 from morvel_test import (PROGRAMS, TOKENS, WINDOWS, Results, command, escaped, expected_page,
-                         message, run_argv, with_tags)
+                         message, platform_output, run_argv, with_tags)
 
 
 ALL_BYTES = bytes(range(256))
@@ -33,6 +33,24 @@ CASES = [
 ]
 
 r = Results()
+# Past a million lines: the anchors on both sides of each rollover of digits,
+# checked where they stand rather than all built anew.
+LINES = 1000001
+done = run_argv(command('html5'), input=b'\n' * LINES + b'x', capture_output=True, timeout=60)
+body = done.stdout.split(b'<pre class="code">\n', 1)[-1]
+wrong = []
+for n in (1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 99999, 100000, 999999, 1000000, 1000001,
+          LINES + 1):
+    # Each anchor starts its line and is followed by the line's text.
+    a = (b'' if n == 1 else platform_output(b'\n')) + b'<a id="L%d" href="#L%d"></a>' % (n, n)
+    after = b'x' if n == LINES + 1 else platform_output(b'\n')[:1]
+    at = 0 if n == 1 else body.find(a)
+    if at < 0 or not body.startswith(a + after, at):
+        wrong.append(n)
+lines = body.count(b'href="#L')
+r.check('html5: a million lines, each anchor in turn about each rollover',
+        not wrong and lines == LINES + 1 and done.returncode == 0,
+        'anchors %r wrong, %d of %d lines' % (wrong, lines, LINES + 1))
 for name in PROGRAMS:
     for title, source, body, error in CASES:
         label = '%s: %s' % (name, title)

@@ -18,6 +18,10 @@ PIECES = [
     b'If', b'do1', b'Z', b'9', b'_', b' ', b'  ', b'\t', b'\n', b'\r\n', b'\r', b'/', b'*',
     b'//', b'/*', b'*/', b'"', b"'", b'\\', b'&', b'<', b'>', b';', b'(', b'\0', b'\x0c',
     b'\x81\x5c', b'\x95\x5c', b'\xe3\x81\x82', b'\xff',
+    # Raw strings, their prefixes and delimiters, and what closes them.
+    b'R"(', b'u8R"x(', b'LR"', b'uR', b'UR"', b'R"ab(', b')"', b')x"', b')ab"', b')', b'u8', b'L',
+    # Numbers, character literals, directives and splices.
+    b'0x1e+', b"1'0", b'.5', b'#', b'%:', b'#include <a', b'\\\n', b'\\ \r\n', b'$',
 ]
 SEEDS = range(40)
 
