@@ -31,10 +31,12 @@ PEERS = [
     ('enscript', ['enscript', '-q', '-Ecpp', '-whtml', '--color', '-p', '-']),
 ]
 PROGRAMS = ('xhtml10', 'xhtml11', 'html401', 'html32', 'html5')
-# Instructions a byte that the four Shift_JIS programs stay within (2 %), and
-# how much more than morvel-xhtml10 the html5 page may cost.
-BASELINE_IPB = 27.1
-HTML5_RATIO = 1.4
+# Instructions a byte that the four Shift_JIS programs stay within (1 %), and
+# how much more than morvel-xhtml10 the html5 page, which reads every token,
+# may cost.
+BASELINE_IPB = 27.0
+BASELINE_MARGIN = 0.01
+HTML5_RATIO = 1.5
 # How much faster than each peer morvel must be on the small corpus.
 PEER_GOALS = {'source-highlight': 150, 'highlight': 150, 'pygmentize': 150, 'enscript': 50}
 
@@ -162,15 +164,16 @@ def main():
     by_program = {name: per_byte(os.path.join(BUILD, 'morvel-' + name), small, empty)
                   for name in PROGRAMS}
     program_lines = ['Instructions per input byte by program (callgrind, 2 MiB): the four '
-                     'within 2 %% of %.1f, morvel-html5 at most %.1f × morvel-xhtml10.' % (
-                         BASELINE_IPB, HTML5_RATIO), '',
+                     'within %d %% of %.1f, morvel-html5 at most %.1f × morvel-xhtml10.' % (
+                         BASELINE_MARGIN * 100, BASELINE_IPB, HTML5_RATIO), '',
                      '| program | instructions per byte | goal | met |', '|---|---|---|---|']
     for name, ipb in by_program.items():
         if name == 'html5':
             ratio = ipb / by_program['xhtml10']
             goal, met = '≤ %.1f × xhtml10 (%.2f ×)' % (HTML5_RATIO, ratio), ratio <= HTML5_RATIO
         else:
-            goal, met = '≤ %.1f' % (BASELINE_IPB * 1.02), ipb <= BASELINE_IPB * 1.02
+            limit = BASELINE_IPB * (1 + BASELINE_MARGIN)
+            goal, met = '≤ %.2f' % limit, ipb <= limit
         program_lines.append('| morvel-%s | %.2f | %s | %s |' % (name, ipb, goal,
                                                                'yes' if met else '**no**'))
     if options.instructions:

@@ -133,22 +133,3 @@ constexpr keyword_set cxx98_keywords = make_set(keyword_table, count_of_cxx98, n
 constexpr keyword_set modern_keywords =
     make_set(keyword_table, count_of_cxx98, later_keyword_table, count_of_later);
 static_assert(cxx98_keywords.longest_from[static_cast<unsigned char>('r')] == longest_keyword);
-
-bool is_keyword(const keyword_set &keywords, const char *word, std::size_t length) {
-    if (length == 0 || length > longest_keyword)
-        return false;
-    const unsigned slot = keywords.first_slot[static_cast<unsigned char>(word[0])];
-    if (slot == 0)
-        return false;
-    const std::size_t bucket = (slot - 1) * (longest_keyword + 1) + length;
-    for (std::size_t i = keywords.bucket_start[bucket]; i < keywords.bucket_start[bucket + 1];
-         ++i) {
-        const char *keyword = keywords.bucket_entry[i];
-        std::size_t same = 1;
-        while (same < length && keyword[same] == word[same])
-            ++same;
-        if (same == length)
-            return true;
-    }
-    return false;
-}

@@ -24,7 +24,25 @@ extern const keyword_set cxx98_keywords;
 // Those and the 48 that C++11 to C++23 and C23 added: the UTF-8 page's table.
 extern const keyword_set modern_keywords;
 
-// True when the word, of the given length, is an entry of the set, letter case included.
-bool is_keyword(const keyword_set &keywords, const char *word, std::size_t length);
+// True when the word, of the given length, is an entry of the set, letter
+// case included. Inline: the scanner calls it once a word.
+inline bool is_keyword(const keyword_set &keywords, const char *word, std::size_t length) {
+    if (length == 0 || length > longest_keyword)
+        return false;
+    const unsigned slot = keywords.first_slot[static_cast<unsigned char>(word[0])];
+    if (slot == 0)
+        return false;
+    const std::size_t bucket = (slot - 1) * (longest_keyword + 1) + length;
+    for (std::size_t i = keywords.bucket_start[bucket]; i < keywords.bucket_start[bucket + 1];
+         ++i) {
+        const char *keyword = keywords.bucket_entry[i];
+        std::size_t same = 1;
+        while (same < length && keyword[same] == word[same])
+            ++same;
+        if (same == length)
+            return true;
+    }
+    return false;
+}
 
 #endif

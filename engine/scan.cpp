@@ -200,9 +200,12 @@ int put_word(const scan_rules &r, scanner &s, int c) {
 // Writes the rest of a line comment, whose "//" and comment_open are out.
 // Gives the line feed that ended it, EOF, or WRITE_FAILED.
 int put_line_comment(const scan_rules &r, scanner &s) {
+    // The streams in locals, as in the loops below.
+    std::FILE *const in = s.in;
+    std::FILE *const out = s.out;
     int c;
-    while ((c = read_byte(s.in)) != '\n' && c != EOF)
-        if (!put_escaped(c, s.out))
+    while ((c = read_byte(in)) != '\n' && c != EOF)
+        if (!put_escaped(c, out))
             return WRITE_FAILED;
     if (c == EOF)
         note_end_of_input(s);
@@ -426,9 +429,14 @@ stream_errors scan_source(const markup_profile &profile, const char *id_prefix, 
                           std::FILE *out) {
     if (profile.tokens != nullptr)
         return scan_tokens(profile, id_prefix, in, out);
+    return scan_older(profile, in, out);
+}
+
+MORVEL_NOINLINE stream_errors scan_older(const markup_profile &profile, std::FILE *in,
+                                         std::FILE *out) {
     const scan_rules r = make_rules(profile);
     scanner s;
-    if (!start_scan(s, in, out, r.line_anchors, id_prefix))
+    if (!start_scan(s, in, out, r.line_anchors, ""))
         return s.errors;
     int scan_state = SCAN_CODE;
     for (;;) {

@@ -56,14 +56,14 @@ struct scanner {
     int previous_char;
     int next_byte; // the byte in hand for the next state, or NO_BYTE
     unsigned long long line;
-    const char *id_prefix; // before the L of each anchor's id
     // The line's anchor, <a id="PLN" href="#PLN"></a>: room for a prefix
     // of the longest kind twice and a 20-digit number twice.
     char anchor[2 * (longest_id_prefix + 20) + 32];
     std::size_t anchor_length;
-    std::size_t first_number, second_number; // where N stands
     std::size_t digit_count;                 // of N
     bool line_start;                         // nothing but blanks and comments yet on this line
+    const char *id_prefix;                   // before the L of each anchor's id
+    std::size_t first_number, second_number; // where N stands
 };
 
 // Every write below gives false when it failed, and its caller stops there:
@@ -158,6 +158,10 @@ inline bool put_keyword(const measured_tag &open, const measured_tag &close, con
 // first (the one that ended them left in s.next_byte).
 int scan_raw_string(const escapes &table, const measured_tag &string_close, bool line_anchors,
                     scanner &s, int c);
+
+// The scan of a profile that keeps the older rules; its lines' anchors, if
+// it numbers them, have no id prefix.
+stream_errors scan_older(const markup_profile &profile, std::FILE *in, std::FILE *out);
 
 // The scan of a profile that reads every token as the compiler does.
 stream_errors scan_tokens(const markup_profile &profile, const char *id_prefix, std::FILE *in,

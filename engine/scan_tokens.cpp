@@ -249,8 +249,8 @@ inline bool put_kept(int c, std::FILE *out) {
 
 // For the token functions, which write after they have read: the end of
 // input is noted before that.
-inline int read_next(scanner &s) {
-    const int c = read_byte(s.in);
+inline int read_next(std::FILE *in, scanner &s) {
+    const int c = read_byte(in);
     if (c == EOF)
         note_end_of_input(s);
     return c;
@@ -266,20 +266,21 @@ struct after_backslash {
 // may stand before a line feed, and the line feed with the next line's
 // anchor where it comes.
 after_backslash put_after_backslash(const token_rules &r, scanner &s) {
+    std::FILE *const in = s.in;
     std::FILE *const out = s.out;
-    int c = read_next(s);
+    int c = read_next(in, s);
     bool blanks = false;
     while (c == ' ' || c == '\t') {
         if (write_byte(c, out) == EOF)
             return {WRITE_FAILED, false, false};
         blanks = true;
-        c = read_next(s);
+        c = read_next(in, s);
     }
     if (c == '\r') {
         if (write_byte(c, out) == EOF)
             return {WRITE_FAILED, false, false};
         blanks = true;
-        c = read_next(s);
+        c = read_next(in, s);
     }
     if (c != '\n')
         return {c, false, blanks};
@@ -314,7 +315,7 @@ int put_held_word(const token_rules &r, scanner &s, int c) {
     const std::size_t limit = r.hold_from[c];
     while (length < limit) {
         word[length++] = static_cast<char>(c);
-        c = read_next(s);
+        c = read_next(in, s);
         if (is_word_class(code_class(r, c)))
             continue;
         if (c == '"' || c == '\'') {
@@ -354,6 +355,7 @@ inline bool is_exponent(int c) { return c == 'e' || c == 'E' || c == 'p' || c ==
 // dot is set, and gives back the byte after it. An apostrophe that no digit,
 // letter or "_" follows ends it and opens a character literal.
 int put_number(const token_rules &r, scanner &s, int c, bool dot) {
+    std::FILE *const in = s.in;
     std::FILE *const out = s.out;
     if (!put_tag(r.number_open, out) || (dot && write_byte('.', out) == EOF))
         return WRITE_FAILED;
@@ -361,12 +363,12 @@ int put_number(const token_rules &r, scanner &s, int c, bool dot) {
         if (write_byte(c, out) == EOF)
             return WRITE_FAILED;
         const int previous = c;
-        c = read_next(s);
+        c = read_next(in, s);
         if (goes_on_with_number(r, c) || ((c == '+' || c == '-') && is_exponent(previous)))
             continue;
         if (c != '\'')
             break;
-        const int after = read_next(s);
+        const int after = read_next(in, s);
         if (!goes_on_with_number(r, after) || after == '.') {
             if (!put_tag(r.number_close, out) || !put_tag(r.char_open, out) ||
                 write_byte('\'', out) == EOF)
@@ -400,12 +402,13 @@ bool put_held(const held_blanks &held, std::FILE *out) {
 // From "<" through the next ">" on its line. Where the line or the input
 // ends first, the blanks before its end stay outside the span.
 int put_header_name(const token_rules &r, scanner &s) {
+    std::FILE *const in = s.in;
     std::FILE *const out = s.out;
     if (!put_tag(r.string_open, out) || !put_text("&lt;", out))
         return WRITE_FAILED;
     held_blanks held = {{}, 0, 0};
     for (;;) {
-        const int c = read_next(s);
+        const int c = read_next(in, s);
         if (c == '\n' || c == EOF)
             return put_tag(r.string_close, out) && put_held(held, out) ? c : WRITE_FAILED;
         if (c == ' ' || c == '\t' || c == '\r') {
@@ -423,7 +426,7 @@ int put_header_name(const token_rules &r, scanner &s) {
             return WRITE_FAILED;
         held.first = held.count = 0;
         if (c == '>')
-            return put_tag(r.string_close, out) ? read_next(s) : WRITE_FAILED;
+            return put_tag(r.string_close, out) ? read_next(in, s) : WRITE_FAILED;
     }
 }
 
@@ -439,25 +442,26 @@ bool names_header(const char *name, std::size_t length) {
 // header name; gives back the byte after them. "##", "%:%:" and a "%" that
 // no ":" follows are ordinary text.
 int put_directive(const token_rules &r, scanner &s, int c) {
+    std::FILE *const in = s.in;
     std::FILE *const out = s.out;
-    int after = read_next(s);
+    int after = read_next(in, s);
     const char *introducer = "#";
     if (c == '%') {
         if (after != ':')
             return write_byte('%', out) != EOF ? after : WRITE_FAILED;
         introducer = "%:";
-        after = read_next(s);
+        after = read_next(in, s);
         if (after == '%') {
-            const int next = read_next(s);
+            const int next = read_next(in, s);
             if (next == ':')
-                return put_text("%:%:", out) ? read_next(s) : WRITE_FAILED;
+                return put_text("%:%:", out) ? read_next(in, s) : WRITE_FAILED;
             // "%:" alone is the directive; the "%" after it is ordinary text.
             const bool written = put_tag(r.directive_open, out) && put_text("%:", out) &&
                                  put_tag(r.directive_close, out) && write_byte('%', out) != EOF;
             return written ? next : WRITE_FAILED;
         }
     } else if (after == '#') {
-        return put_text("##", out) ? read_next(s) : WRITE_FAILED;
+        return put_text("##", out) ? read_next(in, s) : WRITE_FAILED;
     }
     if (!put_tag(r.directive_open, out) || !put_text(introducer, out))
         return WRITE_FAILED;
@@ -465,7 +469,7 @@ int put_directive(const token_rules &r, scanner &s, int c) {
     while (c == ' ' || c == '\t') {
         if (write_byte(c, out) == EOF)
             return WRITE_FAILED;
-        c = read_next(s);
+        c = read_next(in, s);
     }
     char name[sizeof "include_next"];
     std::size_t length = 0;
@@ -476,7 +480,7 @@ int put_directive(const token_rules &r, scanner &s, int c) {
             ++length;
             if (write_byte(c, out) == EOF)
                 return WRITE_FAILED;
-            c = read_next(s);
+            c = read_next(in, s);
         } while (is_word_class(code_class(r, c)));
     }
     if (!put_tag(r.directive_close, out))
@@ -486,7 +490,7 @@ int put_directive(const token_rules &r, scanner &s, int c) {
     while (c == ' ' || c == '\t') {
         if (write_byte(c, out) == EOF)
             return WRITE_FAILED;
-        c = read_next(s);
+        c = read_next(in, s);
     }
     return c == '<' ? put_header_name(r, s) : c;
 }
@@ -568,7 +572,7 @@ int scan_code(const token_rules &r, scanner &s, int c) {
             c = read_byte(in);
             break;
         case STEP_DOT:
-            c = read_next(s);
+            c = read_next(in, s);
             if (c >= '0' && c <= '9')
                 c = put_number(r, s, c, true);
             else if (write_byte('.', out) == EOF)
@@ -581,7 +585,7 @@ int scan_code(const token_rules &r, scanner &s, int c) {
             return put_tag(r.char_open, out) && write_byte('\'', out) != EOF ? SCAN_CHAR
                                                                              : SCAN_FAILED;
         case STEP_SLASH:
-            c = read_next(s);
+            c = read_next(in, s);
             if (c == '*') {
                 // A block comment is a blank: the line's start is kept over it.
                 s.line_start = at_line_start;
@@ -727,13 +731,14 @@ int scan_literal(const token_rules &r, scanner &s, int c, unsigned char closing_
 // A UTF-8 byte-order mark at the start of input is a blank; gives the byte
 // after it, or after the bytes that turned out to be no mark.
 int put_byte_order_mark(scanner &s) {
+    std::FILE *const in = s.in;
     std::FILE *const out = s.out;
     const unsigned char mark[] = {0xEF, 0xBB, 0xBF};
     std::size_t matched = 1;
-    int c = read_next(s);
+    int c = read_next(in, s);
     while (matched < sizeof mark && c == mark[matched]) {
         ++matched;
-        c = read_next(s);
+        c = read_next(in, s);
     }
     s.line_start = matched == sizeof mark;
     for (std::size_t i = 0; i < matched; ++i)
@@ -744,8 +749,8 @@ int put_byte_order_mark(scanner &s) {
 
 } // namespace
 
-stream_errors scan_tokens(const markup_profile &profile, const char *id_prefix, std::FILE *in,
-                          std::FILE *out) {
+MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile, const char *id_prefix,
+                                          std::FILE *in, std::FILE *out) {
     const token_rules r = make_token_rules(profile);
     scanner s;
     if (!start_scan(s, in, out, r.line_anchors, id_prefix))

@@ -12,6 +12,15 @@
 #include <cstdio>
 #include <cstring>
 
+// A function that must stay a function of its own: the scan loops keep
+// their registers to themselves only where they are not inlined into the
+// page's writer (the linker's optimizer would).
+#if defined(_MSC_VER)
+#define MORVEL_NOINLINE __declspec(noinline)
+#else
+#define MORVEL_NOINLINE __attribute__((noinline))
+#endif
+
 #if defined(MORVEL_STDIO_GNU)
 
 inline int read_byte(std::FILE *in) { return getc_unlocked(in); }
