@@ -62,6 +62,14 @@ UTF8_SAMPLE = 'docs/sample.utf8.cpp'
 work = tempfile.mkdtemp(prefix='packages-', dir=build_dir)
 try:
     if WINDOWS:
+        # The programs as linked carry no link time: the PE header's time
+        # stamp is 0, whatever strips or packs them later.
+        stamps = {}
+        for name in PROGRAMS:
+            exe = read(os.path.join(build_dir, 'morvel-%s.exe' % name))
+            header = int.from_bytes(exe[0x3c:0x40], 'little')
+            stamps[name] = int.from_bytes(exe[header + 8:header + 12], 'little')
+        r.check('the .exe files carry no link time', not any(stamps.values()), repr(stamps))
         zip_path = make(os.path.join(work, 'zip'), '-G', 'ZIP')
         # A second build of the same source makes the same zip: no link time
         # in the .exe files, no file time but SOURCE_DATE_EPOCH.
