@@ -10,7 +10,10 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, 'tests'))
+import random  # noqa: E402
+
 import c_like  # noqa: E402
+import test_random  # noqa: E402
 from scanner_cases import CASES, HTML5_CASES  # noqa: E402
 
 
@@ -27,6 +30,9 @@ for fixture in ('tests/pages/sample.c', 'tests/pages/sample.utf8.c', 'docs/sampl
     with open(os.path.join(ROOT, fixture), 'rb') as f:
         inputs.append(f.read())
 inputs += c_like.sources(8, seed=4)
+# The random test's pieces, raw strings and their prefixes among them.
+rng = random.Random(22)
+inputs += [b''.join(rng.choices(test_random.PIECES, k=200)) for _ in range(16)]
 
 profiles = profile_count()
 seeds = os.path.join(HERE, 'seeds')
