@@ -37,7 +37,7 @@ r = Results()
 # checked where they stand rather than all built anew.
 LINES = 1000001
 done = run_argv(command('html5'), input=b'\n' * LINES + b'x', capture_output=True, timeout=60)
-body = done.stdout.split(b'<pre class="code">\n', 1)[-1]
+body = done.stdout.split(b'<pre class="code">' + platform_output(b'\n'), 1)[-1]
 wrong = []
 for n in (1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 99999, 100000, 999999, 1000000, 1000001,
           LINES + 1):
