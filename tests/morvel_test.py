@@ -511,8 +511,9 @@ def note_skip(what):
     log = os.environ.get('MORVEL_SKIP_LOG')
     if log:
         with open(log, 'a', encoding='utf-8') as f:
-            f.write('%s (%s): %s\n' % (os.path.basename(sys.argv[0]), os.path.basename(
-                os.getcwd()), what))
+            # The test runs in the tests folder of its build: name the build.
+            f.write('%s, %s: %s\n' % (os.path.basename(os.path.dirname(os.getcwd())),
+                                      os.path.basename(sys.argv[0]), what))
 
 
 def skip_test(why):
