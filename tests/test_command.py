@@ -10,9 +10,12 @@ import re
 import resource
 import signal
 import sys
+import subprocess
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
-from morvel_test import (WINDOWS, Results, escaped, expected_page, message, platform_output, run)
+from morvel_test import (EMULATOR, WINDOWS, Results, escaped, expected_page, message,
+                         platform_output, run)
 
 VERSION = sys.argv[2]
 SOURCE = b'#include <a.h>\nint main() { return 0; } // <&">\n\tx = "s";\n'
@@ -47,12 +50,14 @@ def in_dir(folder, args, data=SOURCE, **kwargs):
     return run('html5', data, args, cwd=folder, **kwargs)
 
 
-with tempfile.TemporaryDirectory() as folder:
-    names = ['main.cpp', 'a file.cpp', 'día €.cpp', '日本語.cpp']  # the last outside code page 1252
-    for name in names:
-        with open(os.path.join(folder, name), 'wb') as f:
-            f.write(SOURCE)
+class Unchecked(Results):
+    def check(self, name, ok, detail=''):
+        pass
 
+
+def without_state(folder, names, in_dir):
+    """The runs that change no file: read twice, once to start every run side
+    by side (a run under an emulator starts slowly), once to check them."""
     # Help and version
     for args in (['--help'], ['-h'], ['x.cpp', '--help']):
         done = in_dir(folder, args)
@@ -133,12 +138,31 @@ with tempfile.TemporaryDirectory() as folder:
           message('html5', 'nope.cpp', 'No such file or directory'))
     check('missing FILE with -o', in_dir(folder, ['nope.cpp', '-o', 'never.html']), b'', 1,
           message('html5', 'nope.cpp', 'No such file or directory'))
-    os.mkdir(os.path.join(folder, 'folder'))
+    os.makedirs(os.path.join(folder, 'folder'), exist_ok=True)
     if not WINDOWS:
         check('a folder as FILE', in_dir(folder, ['folder']), b'', 1,
               message('html5', 'folder', 'Is a directory'))
     r.check('no output file after the failed runs', not os.path.exists(
         os.path.join(folder, 'never.html')))
+
+
+
+with tempfile.TemporaryDirectory() as folder:
+    names = ['main.cpp', 'a file.cpp', 'día €.cpp', '日本語.cpp']  # the last outside code page 1252
+    for name in names:
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(SOURCE)
+
+    recorded = []
+    with ThreadPoolExecutor(max_workers=8 if EMULATOR else 2) as pool:
+        def start(folder_, args, data=SOURCE, **kwargs):
+            recorded.append(pool.submit(in_dir, folder_, args, data, **kwargs))
+            return subprocess.CompletedProcess(args, 0, b'', b'')
+        checking, r = r, Unchecked()  # the first reading checks nothing
+        without_state(folder, names, start)
+        r = checking
+        results = iter([f.result() for f in recorded])
+        without_state(folder, names, lambda *a, **k: next(results))
 
     # -o: the page reaches its name whole, an old file replaced
     out = os.path.join(folder, 'page.html')
