@@ -64,20 +64,6 @@ bool is_word_byte(int b) {
     return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
 }
 
-std::size_t raw_prefix_hold(int b) {
-    switch (b) {
-    case 'R':
-        return 1; // R
-    case 'L':
-    case 'U':
-        return 2; // LR, UR
-    case 'u':
-        return longest_raw_prefix; // uR, u8R
-    default:
-        return 0;
-    }
-}
-
 void make_tables(const markup_profile &profile, scan_rules &r) {
     for (int b = 0; b < 256; ++b) {
         std::size_t hold = profile.keywords->longest_from[b];

@@ -86,6 +86,22 @@ inline bool put_escaped_run(const escapes &table, const char *bytes, std::size_t
     return true;
 }
 
+// How much of a word that starts with b is held back, as it may still be
+// one of those words (and so also u8, u, U or L, which they start with).
+inline std::size_t raw_prefix_hold(int b) {
+    switch (b) {
+    case 'R':
+        return 1; // R
+    case 'L':
+    case 'U':
+        return 2; // LR, UR
+    case 'u':
+        return longest_raw_prefix; // uR, u8R
+    default:
+        return 0;
+    }
+}
+
 // R, LR, uR, UR or u8R: the words that may open a raw string.
 inline bool is_raw_prefix(const char *word, std::size_t length) {
     switch (length) {

@@ -89,21 +89,6 @@ struct token_rules {
 
 bool is_letter(int b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 
-// An encoding prefix may be held back as long as u8R.
-std::size_t prefix_hold(int b) {
-    switch (b) {
-    case 'R':
-        return 1;
-    case 'L':
-    case 'U':
-        return 2;
-    case 'u':
-        return longest_raw_prefix;
-    default:
-        return 0;
-    }
-}
-
 unsigned char code_class_of(int b, std::size_t hold) {
     if (is_letter(b) || b == '_' || b == '$')
         return hold != 0 ? CODE_HELD : CODE_WORD;
@@ -201,8 +186,8 @@ token_rules make_token_rules(const markup_profile &profile) {
     token_rules r;
     for (int b = 0; b < 256; ++b) {
         std::size_t hold = profile.keywords->longest_from[b];
-        if (prefix_hold(b) > hold)
-            hold = prefix_hold(b);
+        if (raw_prefix_hold(b) > hold)
+            hold = raw_prefix_hold(b);
         r.hold_from[b] = static_cast<unsigned char>(hold);
         r.code_class[b + 1] = code_class_of(b, hold);
         r.text_class[b + 1] = text_class_of(b);
