@@ -179,6 +179,10 @@ HTML5_TEMPLATES = [
     ('dollar ends a number', b"1$u 1'$", b"{N}1{/}$u {N}1{/}{H}'${/}"),
     ('dot alone, dots and members', b'a.b . ...5 x->y', b'a.b . ..{N}.5{/} x-&gt;y'),
     ('sign only after an exponent', b'0x1f+1 1p+ 1E-', b'{N}0x1f{/}+{N}1{/} {N}1p+{/} {N}1E-{/}'),
+    ('every exponent letter takes a sign', b'1e+1 1E-1 0x1p-3 0x1P-3 0x1P+3',
+     b'{N}1e+1{/} {N}1E-1{/} {N}0x1p-3{/} {N}0x1P-3{/} {N}0x1P+3{/}'),
+    ('a digit separator before a dot ends the number', b"x = 1'.5';",
+     b"x = {N}1{/}{H}'.5'{/};"),
     # Character literals
     ('character literals', b"'a' '\\'' '\\\\' '\"' '\\\"' ''",
      b"{H}'a'{/} {H}'\\''{/} {H}'\\\\'{/} {H}'&quot;'{/} {H}'\\&quot;'{/} {H}''{/}"),
@@ -230,6 +234,8 @@ HTML5_TEMPLATES = [
     ('include', b'#include <a/b.h>\n#include<a.h>\n#include "c.h"',
      b'{D}#include{/} {S}&lt;a/b.h&gt;{/}\n{D}#include{/}{S}&lt;a.h&gt;{/}\n'
      b'{D}#include{/} {S}&quot;c.h&quot;{/}'),
+    ('tabs before a header name', b'#include\t<a.h>\n#\tinclude \t <b.h>',
+     b'{D}#include{/}\t{S}&lt;a.h&gt;{/}\n{D}#\tinclude{/} \t {S}&lt;b.h&gt;{/}'),
     ('header name without its end', b'#include <a \t\r\nint\n#include <b // c',
      b'{D}#include{/} {S}&lt;a{/} \t\r\n{K}int{/K}\n{D}#include{/} {S}&lt;b // c{/}'),
     ('at most 64 blanks at the end stay outside', b'#include <a' + b' ' * 70 + b'\nx',

@@ -241,6 +241,10 @@ def sources():
     # A CR alone ends a line for clang, not on the page (a known limit).
     for i, data in enumerate(c_like.sources(40, seed=2017, encoding='utf-8')):
         yield 'validation source %d' % i, re.sub(rb'\r(?!\n)', b'\r\n', data)
+    # A splice ends at its first line end: after backslash, CR, the CR LF
+    # that follows ends the comment.
+    yield 'splices before carriage returns', (b'// a \\\r\r\nint x;\n// b \\ \r\r\nint y;\n'
+                                              b'// c \\\r\nint z;\nint w;\n')
     yield 'every byte value', bytes(range(256))
     for seed in range(30):
         yield 'token soup %d' % seed, soup(seed)

@@ -14,8 +14,8 @@ import subprocess
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-from morvel_test import (EMULATOR, WINDOWS, Results, escaped, expected_page, message,
-                         platform_output, run)
+from morvel_test import (EMULATOR, WINDOWS, Results, command, escaped, expected_page,
+                         message, platform_output, run, run_argv)
 
 VERSION = sys.argv[2]
 SOURCE = b'#include <a.h>\nint main() { return 0; } // <&">\n\tx = "s";\n'
@@ -119,6 +119,11 @@ def without_state(folder, names, in_dir):
             (['--tab-size=17'], '--tab-size must be 1 to 16'),
             (['--tab-size', 'four'], '--tab-size must be 1 to 16'),
             (['--tab-size='], '--tab-size must be 1 to 16'),
+            (['--tab-size=4294967297'], '--tab-size must be 1 to 16'),
+            (['--tab-size=18446744073709551617'], '--tab-size must be 1 to 16'),
+            (['--id-prefix=a"b'], "--id-prefix must be letters, digits, '-' and '_', at most 32"),
+            (['--output='], '--output needs a file name'),
+            (['-o', ''], '--output needs a file name'),
             (['--id-prefix=a b'], "--id-prefix must be letters, digits, '-' and '_', at most 32"),
             (['--id-prefix=' + 'p' * 33],
              "--id-prefix must be letters, digits, '-' and '_', at most 32"),
@@ -180,6 +185,29 @@ with tempfile.TemporaryDirectory() as folder:
     def leftovers():
         return sorted(n for n in os.listdir(folder) if n.startswith('page.html.'))
 
+    # Flags bundled in one word, the last one taking the next argument.
+    check('-fo FILE', in_dir(folder, ['-fo', 'page.html', 'main.cpp'], b''), b'')
+    with open(out, 'rb') as f:
+        r.same('-fo FILE: the fragment in the file', f.read(), fragment(PAGE))
+
+    # Help and version to an output that fails: the reason, status 1.
+    for args in (['--help'], ['--version']):
+        with open('/dev/full', 'wb') as full:
+            done = run_argv(command('html5', args), stdout=full, stderr=subprocess.PIPE,
+                            timeout=120)
+        check('%r > /dev/full' % args, done, None, 1,
+              message('html5', 'standard output', 'No space left on device'))
+
+    # The page cannot take its name (a folder holds it): reported, and the
+    # temporary file is gone.
+    os.makedirs(os.path.join(folder, 'folder.html'))
+    done = in_dir(folder, ['-o', 'folder.html', 'main.cpp'], b'')
+    r.check('-o onto a folder: status 1 and a message', done.returncode == 1 and
+            done.stderr.startswith(b'morvel-html5: folder.html: '), '%d %r' % (
+                done.returncode, done.stderr))
+    left = sorted(n for n in os.listdir(folder) if n.startswith('folder.html.'))
+    r.check('-o onto a folder: no temporary file left', left == [], repr(left))
+
     if WINDOWS:
         r.skip('-o with a write or read failure midway',
                'a file size limit and /proc/self/mem reach Linux programs only')
@@ -198,6 +226,21 @@ with tempfile.TemporaryDirectory() as folder:
         with open(out, 'rb') as f:
             r.same('-o with a write failure: the old file intact', f.read(), b'old page')
         r.check('-o with a write failure: no temporary file left', leftovers() == [],
+                repr(leftovers()))
+        # A page smaller than stdio's buffer reaches the file only when it is
+        # closed: a failure there too leaves the old file and no other.
+        def tiny_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (512, 512))
+
+        with open(out, 'wb') as f:
+            f.write(b'old page')
+        done = in_dir(folder, ['-o', 'page.html'], SOURCE, preexec_fn=tiny_files)
+        check('-o with the final flush failing', done, b'', 1,
+              message('html5', 'page.html', 'File too large'))
+        with open(out, 'rb') as f:
+            r.same('-o with the final flush failing: the old file intact', f.read(), b'old page')
+        r.check('-o with the final flush failing: no temporary file left', leftovers() == [],
                 repr(leftovers()))
         # A read that fails after the head is written.
         done = in_dir(folder, ['-o', 'page.html', '/proc/self/mem'])

@@ -136,6 +136,23 @@ for name in PROGRAMS:
                 r.check('%s %s: status 1 and message' % (name, title), done.returncode == 1 and
                         done.stderr == message(name, 'standard input', 'input file is output file'),
                         '%d %r' % (done.returncode, done.stderr))
+            # Read to its end already, the input meets nothing that is written.
+            for before, at_end, title in ((b'', False, 'empty f'),
+                                          (b'int x;\n', True, 'f read to its end')):
+                with open(f, 'wb') as fw:
+                    fw.write(before)
+                with open(f, 'rb') as fin, open(f, 'ab') as fout:
+                    if at_end:
+                        fin.seek(0, os.SEEK_END)
+                    done = run_argv(command(name), stdin=fin, stdout=fout, stderr=subprocess.PIPE,
+                                    timeout=60, preexec_fn=small_files)
+                with open(f, 'rb') as fr:
+                    r.same('%s < f >> f, %s: the page after it' % (name, title), fr.read(),
+                           before + expected_page(name, b''))
+                r.check('%s < f >> f, %s: status 0' % (name, title), done.returncode == 0 and
+                        done.stderr == b'', '%d %r' % (done.returncode, done.stderr))
+            with open(f, 'wb') as fw:
+                fw.write(data)
             for write_mode, title in (('wb', '< f > g'), ('ab', '< f >> g')):
                 with open(g, 'wb') as fw:
                     fw.write(b'old\n')
@@ -282,36 +299,48 @@ for name in PROGRAMS:
             r.check('%s closing tag after an open %r: a failed write is reported' % (
                 name, opener), not wrong, '; '.join(wrong[:3]))
 
-        # The first line anchor's own write failing, with standard output
-        # unbuffered, so that each write of the page is one write(2).
-        if name in TOKENS and STDBUF:
+        # Every write of the page failing in turn, with standard output
+        # unbuffered, so that each start or close tag, anchor, run and byte
+        # (a byte-order mark's among them) is a write(2) of its own: the run
+        # stops right there, with its reason, whichever write it was.
+        if STDBUF:
             unbuffered = [STDBUF, '-o0', *command(name)]
             asan = os.environ.get('ASAN_OPTIONS', '')
             env = dict(os.environ, ASAN_OPTIONS=(asan + ':' if asan else '') +
                        'verify_asan_link_order=0')
+            source = (b'\xef\xbb\xbf#include <a.h>\nint x = 1; u8"s" \'c\' /* c */ R"(r)"'
+                      b' 0x1p-3 // d\n#define Y 2\n')
+            whole = expected_page(name, source)
             with tempfile.NamedTemporaryFile() as log:
                 subprocess.run([STRACE, '-o', log.name, '-e', 'trace=write', '-s', '16',
-                                *unbuffered], input=b'int x;\n', capture_output=True,
+                                *unbuffered], input=source, capture_output=True,
                                timeout=60, env=env)
                 writes = [l for l in log.read().decode('utf-8', 'replace').splitlines()
-                          if l.startswith('write(')]
-            nth = next((i for i, l in enumerate(writes, 1) if '<a id=\\"L1' in l), None)
-            r.check(name + ' unbuffered: the first anchor has a write of its own', nth is not None,
-                    repr(writes[:6]))
-            if nth is not None:
-                whole = expected_page(name, b'int x;\n')
+                          if l.startswith('write(1,')]
+            sizes = [int(l.rsplit('= ', 1)[1]) for l in writes]
+            r.check(name + ' unbuffered: a write for each part of the page',
+                    sum(sizes) == len(whole) and len(sizes) > 20, '%d writes, %d of %d bytes' % (
+                        len(sizes), sum(sizes), len(whole)))
+            if name in TOKENS:
+                r.check(name + ' unbuffered: the first anchor has a write of its own',
+                        any('<a id=\\"L1' in l for l in writes), repr(writes[:6]))
+            wrong = []
+            for nth in range(1, len(sizes) + 1):
                 with tempfile.TemporaryFile() as out:
                     done = subprocess.run(
                         [STRACE, '-o', '/dev/null', '-e', 'trace=write', '-e',
                          'inject=write:error=EAGAIN:when=%d' % nth, *unbuffered],
-                        input=b'int x;\n', stdout=out, stderr=subprocess.PIPE, timeout=60,
+                        input=source, stdout=out, stderr=subprocess.PIPE, timeout=60,
                         env=env)
                     out.seek(0)
                     got = out.read()
-                r.check(name + ' unbuffered, the first anchor\'s write fails: reported, nothing '
-                        'after it', done.returncode == 1 and done.stderr == eagain and
-                        whole.startswith(got) and got.endswith(b'<pre class="code">\n'),
-                        '%d %r %r' % (done.returncode, done.stderr, got[-40:]))
+                if (done.returncode != 1 or done.stderr != eagain or
+                        got != whole[:sum(sizes[:nth - 1])]):
+                    wrong.append('write %d of %d (%s): status %d, %r, %d bytes' % (
+                        nth, len(sizes), writes[nth - 1][:40], done.returncode,
+                        done.stderr[:60], len(got)))
+            r.check(name + ' unbuffered, each write failing in turn: reported, nothing after it',
+                    not wrong, '; '.join(wrong[:3]))
     else:
         no_strace(name, 'one failed write')
         no_strace(name, 'closing tag of an open comment, string or literal')

@@ -74,6 +74,8 @@ def tree_recipe(recipe, program):
         r.check('%s: a failure stops it with a failing status' % program,
                 done.returncode != 0 and b'main.cpp.html' in done.stderr,
                 '%d %r' % (done.returncode, done.stderr))
+        left = [n for n in os.listdir(os.path.join(top, 'src')) if n.startswith('main.cpp.html.')]
+        r.check('%s: the failed page leaves no temporary file' % program, left == [], repr(left))
 
 
 for recipe, program in zip(tree_recipes, ('html5', 'xhtml10')):
