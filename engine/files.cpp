@@ -16,18 +16,20 @@ std::FILE *open_source(const char *name) {
 }
 
 bool start_page_file(page_file &file, const char *name) {
-    file.name = name;
     file.stream = nullptr;
-    const std::size_t length = std::strlen(name);
+    file.temporary[0] = '\0';
+    if (!resolve_links(name, file.target, sizeof file.target))
+        return false;
+    const std::size_t length = std::strlen(file.target);
     constexpr char unique[] = ".XXXXXX";
     if (length + sizeof unique > sizeof file.temporary) {
         errno = ENAMETOOLONG;
         return false;
     }
-    std::memcpy(file.temporary, name, length);
+    std::memcpy(file.temporary, file.target, length);
     std::memcpy(file.temporary + length, unique, sizeof unique);
     errno = 0;
-    file.stream = create_exclusive(file.temporary, name);
+    file.stream = create_exclusive(file.temporary, file.target);
     if (file.stream == nullptr && errno == 0)
         errno = EIO;
     return file.stream != nullptr;
@@ -37,10 +39,13 @@ int finish_page_file(page_file &file) {
     errno = 0;
     const bool closed = std::fclose(file.stream) == 0;
     file.stream = nullptr;
-    if (closed && replace_file(file.temporary, file.name))
+    if (closed && replace_file(file.temporary, file.target)) {
+        stop_watching();
         return 0;
+    }
     const int error = errno != 0 ? errno : EIO;
     remove_file(file.temporary);
+    stop_watching();
     return error;
 }
 
@@ -49,6 +54,9 @@ void abandon_page_file(page_file &file) {
         std::fclose(file.stream);
     file.stream = nullptr;
     remove_file(file.temporary);
+    stop_watching();
 }
+
+bool is_input_file(std::FILE *in, const char *name) { return is_same_file(in, name); }
 
 bool reads_own_output(std::FILE *in, std::FILE *out) { return is_same_regular_file(in, out); }

@@ -13,10 +13,12 @@ void take_arguments(int &argc, char **&argv);
 std::FILE *open_source(const char *name);
 
 // A page written under a temporary name in its file's folder, which reaches
-// its own name only when it is whole and closed.
+// its own name only when it is whole and closed. Through a symbolic link the
+// page goes to the file that the link names, and the link stays. A signal
+// that ends the run early removes the temporary file.
 struct page_file {
     std::FILE *stream;
-    const char *name;
+    char target[4096];
     char temporary[4096 + 16];
 };
 
@@ -30,6 +32,9 @@ int finish_page_file(page_file &file);
 
 // Closes and removes the temporary file: the old file of the name stays.
 void abandon_page_file(page_file &file);
+
+// True when in reads the file that name names, by any path.
+bool is_input_file(std::FILE *in, const char *name);
 
 // True when reading in would read back what is written to out: both the
 // same regular file, the input's place before its end. Not known on Windows.

@@ -44,6 +44,14 @@ int run_page(const char *program_name, const markup_profile &profile, const run_
         }
         in_name = choices.input;
     }
+    // A page over its own source would replace it: refused before anything
+    // is written.
+    if (choices.output != nullptr && !choices.style_sheet && is_input_file(in, choices.output)) {
+        report(program_name, in_name, "input file is output file");
+        if (in != stdin)
+            std::fclose(in);
+        return 1;
+    }
     page_file file;
     std::FILE *out = stdout;
     const char *out_name = "standard output";

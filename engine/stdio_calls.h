@@ -106,6 +106,23 @@ inline std::FILE *open_for_reading(const char *name) {
     return to_wide(name, wide) ? _wfopen(wide, L"r") : nullptr;
 }
 
+// The temporary page that a Ctrl-C or Ctrl-Break removes, in wide form.
+inline wchar_t watched_wide[longest_wide_name];
+inline volatile LONG watching = 0;
+
+// The console's handler runs on a thread of its own: the file is opened so
+// that it can be deleted while the main thread still holds it.
+inline BOOL WINAPI on_console_break(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    if (watching != 0)
+        DeleteFileW(watched_wide);
+    ExitProcess(static_cast<UINT>(0xC000013AL)); // STATUS_CONTROL_C_EXIT
+    return TRUE;
+}
+
+inline void stop_watching() { InterlockedExchange(&watching, 0); }
+
 // name ends in six characters that are made unique here.
 inline std::FILE *create_exclusive(char *name, const char *) {
     static wchar_t wide[longest_wide_name];
@@ -117,17 +134,68 @@ inline std::FILE *create_exclusive(char *name, const char *) {
             unique[i] = "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
         if (!to_wide(name, wide))
             return nullptr;
-        const int fd = _wopen(wide, _O_CREAT | _O_EXCL | _O_WRONLY | _O_TEXT, _S_IREAD | _S_IWRITE);
-        if (fd >= 0) {
-            std::FILE *stream = _wfdopen(fd, L"w");
-            if (stream == nullptr)
-                _close(fd);
-            return stream;
-        }
-        if (errno != EEXIST)
+        std::memcpy(watched_wide, wide, sizeof wide);
+        InterlockedExchange(&watching, 1);
+        SetConsoleCtrlHandler(on_console_break, TRUE);
+        const HANDLE handle =
+            CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            stop_watching();
+            if (GetLastError() == ERROR_FILE_EXISTS)
+                continue;
+            errno = GetLastError() == ERROR_PATH_NOT_FOUND || GetLastError() == ERROR_FILE_NOT_FOUND
+                        ? ENOENT
+                        : GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
             return nullptr;
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
+        if (fd < 0) {
+            CloseHandle(handle);
+            DeleteFileW(wide);
+            stop_watching();
+            return nullptr;
+        }
+        std::FILE *stream = _wfdopen(fd, L"w");
+        if (stream == nullptr) {
+            _close(fd);
+            DeleteFileW(wide);
+            stop_watching();
+        }
+        return stream;
     }
+    errno = EEXIST;
     return nullptr;
+}
+
+// Links are left as they are: the page's name is its file.
+inline bool resolve_links(const char *name, char *target, std::size_t size) {
+    const std::size_t length = std::strlen(name);
+    if (length >= size) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(target, name, length + 1);
+    return true;
+}
+
+// The same file by volume serial and file index, where both can be opened.
+inline bool is_same_file(std::FILE *in, const char *name) {
+    static wchar_t wide[longest_wide_name];
+    BY_HANDLE_FILE_INFORMATION a;
+    BY_HANDLE_FILE_INFORMATION b;
+    const HANDLE in_handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(in)));
+    if (in_handle == INVALID_HANDLE_VALUE || GetFileType(in_handle) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(in_handle, &a) || !to_wide(name, wide))
+        return false;
+    const HANDLE handle = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool got = GetFileInformationByHandle(handle, &b) != 0;
+    CloseHandle(handle);
+    return got && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
 // rename does not replace a file on Windows; this call does.
@@ -159,6 +227,7 @@ inline bool is_same_regular_file(std::FILE *, std::FILE *) { return false; }
 
 // POSIX files and arguments, for every platform but Windows.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -178,12 +247,47 @@ inline std::FILE *open_for_reading(const char *name) {
     return stream;
 }
 
+// The temporary page that a signal removes before it ends the run: the
+// name that mkstemp fills in place, so that it is whole before any write.
+inline const char *volatile watched_name = nullptr;
+
+inline void on_signal(int signal_number) {
+    if (watched_name != nullptr)
+        unlink(watched_name);
+    // The handler reset itself: raised again, once it returns the signal
+    // ends the run as it would have, and the shell sees which it was.
+    raise(signal_number);
+}
+
+// The signals that end a run early; one that the run inherited as ignored
+// (nohup, a background job) stays ignored.
+inline void watch_signals() {
+    static const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ};
+    for (const int signal_number : signals) {
+        struct sigaction old;
+        if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = on_signal;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+inline void stop_watching() { watched_name = nullptr; }
+
 // name ends in six X that mkstemp makes unique. The file gets the mode that
 // replaced would keep, or that a new file gets.
 inline std::FILE *create_exclusive(char *name, const char *replaced) {
+    watched_name = name;
+    watch_signals();
     const int fd = mkstemp(name);
-    if (fd < 0)
+    if (fd < 0) {
+        stop_watching();
         return nullptr;
+    }
     struct stat status;
     mode_t mode;
     if (stat(replaced, &status) == 0) {
@@ -199,9 +303,59 @@ inline std::FILE *create_exclusive(char *name, const char *replaced) {
         const int error = errno;
         close(fd);
         unlink(name);
+        stop_watching();
         errno = error;
     }
     return stream;
+}
+
+// The file that name ends at after following its symbolic links, each
+// relative one read from its own link's folder; a dangling link gives the
+// name that it points to, which writing then creates.
+inline bool resolve_links(const char *name, char *target, std::size_t size) {
+    const std::size_t length = std::strlen(name);
+    if (length >= size) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(target, name, length + 1);
+    for (int depth = 0;; ++depth) {
+        struct stat status;
+        if (lstat(target, &status) != 0 || !S_ISLNK(status.st_mode))
+            return true;
+        if (depth == 40) {
+            errno = ELOOP;
+            return false;
+        }
+        char link[4096];
+        const ssize_t read = readlink(target, link, sizeof link);
+        if (read < 0)
+            return false;
+        if (static_cast<std::size_t>(read) >= sizeof link) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        // A relative link is read from its folder: keep what target has up
+        // to its last slash.
+        const char *slash = std::strrchr(target, '/');
+        const std::size_t folder =
+            link[0] == '/' || slash == nullptr ? 0 : static_cast<std::size_t>(slash - target) + 1;
+        if (folder + static_cast<std::size_t>(read) >= size) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        std::memcpy(target + folder, link, static_cast<std::size_t>(read));
+        target[folder + static_cast<std::size_t>(read)] = '\0';
+    }
+}
+
+// The same file as in reads, after following links: the same device and
+// inode.
+inline bool is_same_file(std::FILE *in, const char *name) {
+    struct stat a;
+    struct stat b;
+    return fstat(fileno(in), &a) == 0 && stat(name, &b) == 0 && S_ISREG(a.st_mode) &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 inline bool replace_file(const char *from, const char *to) { return std::rename(from, to) == 0; }

@@ -218,6 +218,11 @@ int parse_html5_options(int argc, char **argv, html5_command &command) {
         if (status != 0)
             return status;
     }
+    // The sheet alone reads no source and writes no code block.
+    if (command.run.style_sheet && command.run.page.fragment)
+        return usage_error("%s", "--style cannot be used with --fragment");
+    if (command.run.style_sheet && file != nullptr)
+        return usage_error("--style cannot be used with a FILE: '%s'", file);
     // "-" is standard input, which the page titles as the profile does.
     if (file != nullptr && std::strcmp(file, "-") != 0) {
         command.run.input = file;

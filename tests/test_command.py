@@ -12,6 +12,7 @@ import signal
 import sys
 import subprocess
 import tempfile
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 from morvel_test import (EMULATOR, WINDOWS, Results, command, escaped, expected_page,
@@ -63,7 +64,8 @@ def without_state(folder, names, in_dir):
         done = in_dir(folder, args)
         r.check('%r: usage on standard output' % args, done.stdout.startswith(
             platform_output(b'Usage: morvel-html5 [OPTION]... [FILE]\n')) and b'--tab-size' in
-            done.stdout and done.returncode == 0 and done.stderr == b'', repr(done.stdout[:80]))
+            done.stdout and done.returncode == 0 and done.stderr == b'', '%d %r %r' % (
+                done.returncode, done.stderr[:80], done.stdout[:80]))
     for args in (['--version'], ['-V']):
         check('%r' % args, in_dir(folder, args),
               platform_output(b'morvel-html5 ' + VERSION.encode() + b'\n'))
@@ -104,7 +106,7 @@ def without_state(folder, names, in_dir):
               fragment(PAGE, b'<pre class="code" style="tab-size:%d">' % n))
     head = PAGE[:PAGE.index(b'</style>')].replace(b'\r\n', b'\n')
     sheet = head[head.index(b'<style>\n') + 8:head.index(b'@media(prefers-color-scheme:dark){body')]
-    check('--style: the head\'s scoped rules', in_dir(folder, ['--style', 'no such file']),
+    check('--style: the head\'s scoped rules', in_dir(folder, ['--style']),
           platform_output(sheet))
     selectors = re.findall(rb'(?:^|\n)([^{}\n@]+)\{', sheet)
     r.check('--style: every rule scoped to the code block', selectors and all(
@@ -132,7 +134,11 @@ def without_state(folder, names, in_dir):
             (['--output'], "option '--output' needs a value"),
             (['--fragment=yes'], "option '--fragment' takes no value"),
             (['--t=x'], "option '--t' is ambiguous"),
-            (['-t', ''], '--title must not be empty')):
+            (['-t', ''], '--title must not be empty'),
+            (['--style', '--fragment'], '--style cannot be used with --fragment'),
+            (['-f', '--style', 'main.cpp'], '--style cannot be used with --fragment'),
+            (['--style', 'main.cpp'], "--style cannot be used with a FILE: 'main.cpp'"),
+            (['nosuch.c', '--style'], "--style cannot be used with a FILE: 'nosuch.c'")):
         check('%r' % args, in_dir(folder, ['-o', 'never.html'] + args), b'', 2,
               usage_error(text))
     r.check('no output file after usage errors', not os.path.exists(
@@ -254,4 +260,112 @@ with tempfile.TemporaryDirectory() as folder:
         in_dir(folder, ['-o', 'page.html'])
         r.check('-o keeps the mode of the file it replaces',
                 os.stat(out).st_mode & 0o777 == 0o640, oct(os.stat(out).st_mode))
+
+    # A page over its own source, by any path: refused, the source as it was.
+    same = [(['main.cpp', '-o', 'main.cpp'], 'main.cpp'), (['main.cpp', '-o', './main.cpp'], 'main.cpp')]
+    os.link(os.path.join(folder, 'main.cpp'), os.path.join(folder, 'hard.cpp'))
+    if WINDOWS:
+        r.skip('-o over standard input\'s file, or over a hard link to FILE',
+               'Wine gives a hard link and an inherited standard input file indexes of their own')
+    else:
+        same += [(['-o', 'main.cpp'], 'standard input'), (['main.cpp', '-o', 'hard.cpp'], 'main.cpp')]
+        os.symlink('main.cpp', os.path.join(folder, 'soft.cpp'))
+        same += [(['main.cpp', '-o', 'soft.cpp'], 'main.cpp'), (['soft.cpp', '-o', 'main.cpp'],
+                                                                 'soft.cpp')]
+    for args, what in same:
+        with open(os.path.join(folder, 'main.cpp'), 'rb') as source:
+            done = run_argv(command('html5', args), stdin=source, capture_output=True,
+                            cwd=folder, timeout=120)
+        check('%r: a page over its own source' % args, done, b'', 1,
+              message('html5', what, 'input file is output file'))
+        with open(os.path.join(folder, 'main.cpp'), 'rb') as f:
+            r.same('%r: the source unchanged' % args, f.read(), SOURCE)
+        left = [n for n in os.listdir(folder) if n.startswith(('main.cpp.', 'hard.cpp.'))]
+        r.check('%r: no temporary file left' % args, left == [], repr(left))
+    check('a standard input that is not read is not looked at',
+          in_dir(folder, ['-t', 'x', 'hard.cpp', '-o', 'other.html'], SOURCE), b'')
+
+    if WINDOWS:
+        r.skip('-o through a symbolic link', 'Wine shows a Linux link as the file it names')
+    else:
+        # -o through a symbolic link writes the file it names; the link stays.
+        os.makedirs(os.path.join(folder, 'sub'))
+        for link, points_to, target in (('link.html', 'real.html', 'real.html'),
+                                        ('sub/link.html', 'real.html', 'sub/real.html'),
+                                        ('sub/up.html', '../sub/../up-real.html', 'up-real.html'),
+                                        ('dangling.html', 'created.html', 'created.html')):
+            os.symlink(points_to, os.path.join(folder, link))
+            if not link.startswith('dangling'):
+                with open(os.path.join(folder, target), 'wb') as f:
+                    f.write(b'old page')
+            check('-o %s -> %s' % (link, points_to), in_dir(folder, ['-o', link]), b'')
+            with open(os.path.join(folder, target), 'rb') as f:
+                r.same('-o %s: the page in %s' % (link, target), f.read(), PAGE)
+            r.check('-o %s: still a link to %s' % (link, points_to),
+                    os.path.islink(os.path.join(folder, link)) and
+                    os.readlink(os.path.join(folder, link)) == points_to)
+        os.symlink('loop.html', os.path.join(folder, 'loop.html'))
+        check('-o through a loop of links', in_dir(folder, ['-o', 'loop.html']), b'', 1,
+              message('html5', 'loop.html', 'Too many levels of symbolic links'))
+
+    if WINDOWS:
+        r.skip('-o and signals', 'Wine cannot send a console Ctrl-C to a program on a pipe; '
+               'Windows has no other signals')
+    else:
+        # A signal midway, on an input that arrives slowly: no temporary file
+        # is left, the old file stays, and the run ends by that signal.
+        def slow_run(preexec_fn=None):
+            proc = subprocess.Popen(command('html5', ['-o', 'page.html']), cwd=folder,
+                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, preexec_fn=preexec_fn)
+            proc.stdin.write(SOURCE * 2000)
+            proc.stdin.flush()
+            for _ in range(600):
+                if leftovers():
+                    break
+                time.sleep(0.05)
+            return proc
+
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            with open(out, 'wb') as f:
+                f.write(b'old page')
+            proc = slow_run()
+            started = leftovers()
+            time.sleep(0.2)
+            proc.send_signal(number)
+            proc.wait(timeout=60)
+            proc.stdin.close()
+            name = signal.Signals(number).name
+            r.check('%s midway: the run ends by it' % name, proc.returncode == -number,
+                    str(proc.returncode))
+            r.check('%s midway: the temporary file was there, and is gone' % name,
+                    started != [] and leftovers() == [], '%r %r' % (started, leftovers()))
+            with open(out, 'rb') as f:
+                r.same('%s midway: the old file intact' % name, f.read(), b'old page')
+
+        # A signal inherited as ignored stays ignored: the page is written.
+        proc = slow_run(lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        time.sleep(0.2)
+        proc.send_signal(signal.SIGHUP)
+        proc.stdin.write(b'int end;\n')
+        proc.stdin.close()
+        proc.wait(timeout=60)
+        r.check('SIGHUP inherited as ignored: the run goes on', proc.returncode == 0,
+                str(proc.returncode))
+        with open(out, 'rb') as f:
+            r.same('SIGHUP inherited as ignored: the page', f.read(),
+                   expected_page('html5', SOURCE * 2000 + b'int end;\n'))
+
+        # A file size limit that the page passes, SIGXFSZ as the shell leaves it.
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+        with open(out, 'wb') as f:
+            f.write(b'old page')
+        done = in_dir(folder, ['-o', 'page.html'], SOURCE * 400, preexec_fn=limited)
+        r.check('SIGXFSZ: the run ends by it', done.returncode == -signal.SIGXFSZ,
+                str(done.returncode))
+        r.check('SIGXFSZ: no temporary file left', leftovers() == [], repr(leftovers()))
+        with open(out, 'rb') as f:
+            r.same('SIGXFSZ: the old file intact', f.read(), b'old page')
 r.finish()
