@@ -506,14 +506,16 @@ co_tag, cc_tag = (t.encode() for t in STRONG_EM[2:])
 SO_TAG = STRING_TAGS['html5'][0]
 
 
-def note_skip(what):
+def note_skip(why, case=''):
     """Adds a skipped test or case to the test command's list, where it keeps one."""
     log = os.environ.get('MORVEL_SKIP_LOG')
     if log:
         with open(log, 'a', encoding='utf-8') as f:
             # The test runs in the tests folder of its build: name the build.
-            f.write('%s, %s: %s\n' % (os.path.basename(os.path.dirname(os.getcwd())),
-                                      os.path.basename(sys.argv[0]), what))
+            # Tab-separated: build, test, what skipped and why.
+            f.write('%s\t%s\t%s\t%s\n' % (os.path.basename(os.path.dirname(os.getcwd())),
+                                          os.path.basename(sys.argv[0]),
+                                          case.replace('\t', ' '), why.replace('\t', ' ')))
 
 
 def skip_test(why):
@@ -557,7 +559,7 @@ class Results:
 
     def skip(self, name, why):
         print('skipped here: %s: %s' % (name, why))
-        note_skip('%s: %s' % (name, why))
+        note_skip(why, name)
 
     def finish(self):
         print('%d passed, %d failed' % (self.passed, self.failed))

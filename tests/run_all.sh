@@ -26,7 +26,7 @@ in_ci() { [ "${CI:-}" = true ]; }
 # A step that cannot run here: fine on a user's machine, a failure in CI.
 cannot() {
   echo "skipped: $1"
-  echo "tests/run_all.sh: $1" >>"$MORVEL_SKIP_LOG"
+  printf 'tests/run_all.sh\t\t\t%s\n' "$1" >>"$MORVEL_SKIP_LOG"
   if in_ci; then
     echo "CI=true: every step must run" >&2
     exit 1
@@ -66,8 +66,8 @@ fi
 # Where MORVEL_STDIO is asked for, configure must report that path.
 suite() {
   local dir=$out/$1
-  shift
-  echo "== $dir"
+  echo "== the $1 build: $2 (build-tests/$1)"
+  shift 2
   cmake -S . -B "$dir" -DMORVEL_WERROR=ON -DMORVEL_NODE_MODULES="$MORVEL_NODE_MODULES" "$@" |
     tee "$dir.configure.log"
   local asked
@@ -83,7 +83,8 @@ suite() {
     echo "no test ran in $dir" >&2
     exit 1
   fi
-  grep -F "(Skipped)" "$dir/ctest.log" | sed "s|^ *|$(basename "$dir"): |" >>"$MORVEL_SKIP_LOG" || true
+  # A test that CTest saw skip has noted its reason already.
+  echo "== the $(basename "$dir") build passed"
   if in_ci && grep -q '(Skipped)' "$dir/ctest.log"; then
     echo "CI=true: tests skipped in $dir" >&2
     exit 1
@@ -114,7 +115,7 @@ else
   corpus=$out/fuzz/corpus
   rm -rf "$corpus"
   mkdir -p "$corpus"
-  echo "fuzzing for $seconds s; the fuzzer's log is build-tests/fuzz/fuzz.log"
+  echo "== fuzzing the engine for $seconds s; the fuzzer's log is build-tests/fuzz/fuzz.log"
   if ! "$out/fuzz/fuzz/fuzz_page" -seed=1 -max_total_time="$seconds" -max_len=8192 \
     -artifact_prefix="$out/fuzz/" -print_final_stats=1 "$corpus" fuzz/seeds \
     >"$out/fuzz/fuzz.log" 2>&1; then
@@ -124,24 +125,24 @@ else
   grep -E '^Done|^stat::number_of_executed_units|^stat::new_units_added' "$out/fuzz/fuzz.log"
 fi
 
-suite default
+suite default "the whole suite, warnings as errors"
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # The packages are tested on the default build and the Windows one: a
 # package of these variants is not what a user installs.
 variant=-DMORVEL_TEST_PACKAGES=OFF
-suite sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" \
+suite sanitize "the suite with the address and undefined-behaviour sanitizers" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" $variant
 
 # The macOS and BSD path, with no GNU extension declared, so that a GNU-only
 # call there does not build; and char unsigned as on ARM and PowerPC.
-suite posix -DMORVEL_STDIO=posix -DCMAKE_CXX_FLAGS="-U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L" \
+suite posix "the suite on the POSIX stdio calls, no GNU extensions" -DMORVEL_STDIO=posix -DCMAKE_CXX_FLAGS="-U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L" \
   $variant
-suite unsigned -DCMAKE_CXX_FLAGS=-funsigned-char $variant
+suite unsigned "the suite with char unsigned" -DCMAKE_CXX_FLAGS=-funsigned-char $variant
 
 # As a macOS toolchain builds: clang with libc++.
 if links clang++ -stdlib=libc++; then
-  suite libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
+  suite libcxx "the suite with clang and libc++" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
     -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ $variant
 else
   cannot "libc++ build: clang++ with libc++ is not installed (Debian: libc++-dev)"
@@ -153,7 +154,7 @@ fi
 if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null; then
   emulator="env;WINEDEBUG=-all;$(command -v wine)"
   { wineboot --init && wineserver -w; } >/dev/null 2>&1 || true
-  suite windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  suite windows "the Windows build under Wine; it takes several minutes" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator"
 
   # Configure says which write call the Windows build takes.
@@ -166,12 +167,15 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null; t
   # place of morvel-xhtml10.exe and morvel-html5.exe, each group that
   # compares pages has to say so.
   canary=$out/windows-canary
+  echo "== the Windows canary: each group that compares pages, on programs that write the wrong" \
+    "pages, must fail (build-tests/windows-canary; under Wine it takes several minutes)"
   cmake -S . -B "$canary" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" -DMORVEL_TEST_PACKAGES=OFF >/dev/null
   cmake --build "$canary" -j "$jobs" >/dev/null
   cp "$canary/morvel-html32.exe" "$canary/morvel-xhtml10.exe"
   cp "$canary/morvel-xhtml11.exe" "$canary/morvel-html5.exe"
   for group in pages scanner errors pathological random command; do
+    echo "   canary: $group"
     if (cd "$canary" && ctest -R "^$group\$" >/dev/null 2>&1); then
       echo "the Windows $group test passed on programs that write the wrong pages" >&2
       exit 1
@@ -182,9 +186,4 @@ else
   cannot "Windows build: mingw-w64 or Wine is not installed (Debian: g++-mingw-w64-x86-64, wine)"
 fi
 echo "all suites passed"
-if [ -s "$MORVEL_SKIP_LOG" ]; then
-  echo "skipped, and why:"
-  sed 's/^/  /' "$MORVEL_SKIP_LOG"
-else
-  echo "nothing was skipped"
-fi
+python3 tests/skip_summary.py "$MORVEL_SKIP_LOG"

@@ -1,23 +1,29 @@
-"""The README's shell recipes, run as they stand. The two for a whole source
-tree (morvel-html5 -o, and a Shift_JIS program), on a small tree whose names
+"""The README's shell recipes, run as they stand in a folder where the
+README's first command has built the programs (build/, not on PATH). The
+two for a whole source tree (morvel-html5 -o, and a Shift_JIS program), on a small tree whose names
 hold blanks and line feeds and every usual C and C++ suffix: one page beside
 each source, each the program's own page, and a stop with a failing status at
-a failure. The one for fragments: the page it puts together. The two that
+a failure, and no temporary file left by an interrupted run. The one for
+fragments: the page it puts together, and a failing status and no page
+where a file is missing. The two that
 convert UTF-8 for the Shift_JIS pages: the page of the converted text, a
 failing status where iconv fails, and a byte-order mark dropped by the
 second."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 
 from morvel_test import HERE, Results, bin_dir, run
 
 with open(os.path.join(os.path.dirname(HERE), 'README.md'), encoding='utf-8') as f:
     readme = f.read()
 tree_recipes = re.findall(r'```sh\n(find src .*?)```', readme, re.S)
-SUFFIXES = 'c cc cpp cxx c++ h hh hpp hxx h++ tcc ipp inl inc'.split()
+SUFFIXES = ('c h C H cc cpp cxx c++ hh hpp hxx h++ cppm ixx ipp tcc inl inc cu cuh CPP Hpp'
+            .split())
 
 SOURCES = {
     'main.cpp': b'int main() { return 0; } // ok\n',
@@ -31,7 +37,15 @@ SOURCES.update({'suffixes/s.' + suffix: b'int s;\n' for suffix in SUFFIXES})
 SOURCES.update({'many/f%03d.cpp' % i: b'int f%d;\n' % i for i in range(150)})
 
 r = Results()
-env = dict(os.environ, PATH=os.path.abspath(bin_dir()) + os.pathsep + os.environ['PATH'])
+env = dict(os.environ, PATH=os.pathsep.join(
+    p for p in os.environ['PATH'].split(os.pathsep)
+    if not os.path.exists(os.path.join(p, 'morvel-html5'))))
+
+
+def built(top):
+    """The folder as the README's first command leaves it: build/ holds the programs."""
+    os.symlink(os.path.abspath(bin_dir()), os.path.join(top, 'build'))
+
 r.check('two tree recipes, morvel-html5 first', len(tree_recipes) == 2 and
         'morvel-html5 -o' in tree_recipes[0] and 'morvel-xhtml10' in tree_recipes[1])
 
@@ -45,6 +59,7 @@ def page_of(program, top, path, data):
 
 def tree_recipe(recipe, program):
     with tempfile.TemporaryDirectory() as top:
+        built(top)
         for path, data in SOURCES.items():
             full = os.path.join(top, 'src', path)
             os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -82,10 +97,11 @@ for recipe, program in zip(tree_recipes, ('html5', 'xhtml10')):
     tree_recipe(recipe, program)
 
 # The fragments recipe: the page it puts together from its two files.
-fragments = re.search(r'```sh\n(morvel-html5 --style > code.css\n.*?)```', readme, re.S)
+fragments = re.search(r'```sh\n(build/morvel-html5 --style -o code.css &&\n.*?)```', readme, re.S)
 r.check('a fragments recipe in the README', fragments is not None)
 if fragments:
     with tempfile.TemporaryDirectory() as top:
+        built(top)
         for name in ('a.cpp', 'b.cpp'):
             with open(os.path.join(top, name), 'wb') as f:
                 f.write(b'int %s;\n// line 2\nreturn 3;\n' % name[:1].encode())
@@ -102,6 +118,51 @@ if fragments:
         r.check('fragments recipe: both blocks in the page, ids apart',
                 parts[0] in page and parts[1] in page and b'id="a-L3"' in page and
                 b'id="b-L3"' in page and page.startswith(b'<!DOCTYPE html>\n'), repr(page[:200]))
+
+        # A file that fails: its message, a failing status, and no page.
+        os.remove(os.path.join(top, 'page.html'))
+        os.remove(os.path.join(top, 'b.cpp'))
+        done = subprocess.run(['sh', '-c', fragments.group(1)], cwd=top, env=env,
+                              capture_output=True, timeout=60)
+        r.check('fragments recipe, a file missing: its message and a failing status',
+                done.returncode != 0 and b'morvel-html5: b.cpp: No such file or directory' in
+                done.stderr, '%d %r' % (done.returncode, done.stderr))
+        left = sorted(n for n in os.listdir(top) if n.startswith('page.html'))
+        r.check('fragments recipe, a file missing: no page left', left == [], repr(left))
+
+# An interrupted tree run (Ctrl-C reaches every process of the job) leaves
+# no temporary file in the tree.
+if tree_recipes:
+    with tempfile.TemporaryDirectory() as top:
+        built(top)
+        for i in range(400):
+            full = os.path.join(top, 'src', 'd%d' % (i % 8), 'f%03d.cpp' % i)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, 'wb') as f:
+                f.write(b'int x; /* c */ "s" // d\n' * 20000)
+        proc = subprocess.Popen(['sh', '-c', tree_recipes[0]], cwd=top, env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                start_new_session=True)
+        pages = []
+        for _ in range(1200):
+            pages = [n for _, _, names in os.walk(os.path.join(top, 'src')) for n in names
+                     if n.endswith('.html')]
+            if len(pages) >= 8:
+                break
+            time.sleep(0.05)
+        os.killpg(proc.pid, signal.SIGINT)
+        proc.wait(timeout=60)
+        for _ in range(100):  # the runs end by the signal on their own
+            if subprocess.run(['pgrep', '-s', str(proc.pid)], capture_output=True).returncode:
+                break
+            time.sleep(0.05)
+        left = [n for _, _, names in os.walk(os.path.join(top, 'src')) for n in names
+                if re.search(r'\.html\.[A-Za-z0-9]{6}$', n)]
+        every = [n for _, _, names in os.walk(os.path.join(top, 'src')) for n in names
+                 if n.endswith('.html')]
+        r.check('an interrupted tree run: stopped midway', 8 <= len(every) < 400 and
+                proc.returncode != 0, '%d pages, status %d' % (len(every), proc.returncode))
+        r.check('an interrupted tree run: no temporary file left', left == [], repr(left[:5]))
 
 # The iconv recipes, in bash as the README says.
 iconv_recipes = re.findall(r'```sh\n(set -o pipefail\n.*?)```', readme, re.S)
@@ -123,6 +184,7 @@ else:
              ('mark dropped, a character outside CP932', bom, 'int ñ;\n'.encode(), 1, None)]
     for title, recipe, source, failing, want in cases:
         with tempfile.TemporaryDirectory() as top:
+            built(top)
             with open(os.path.join(top, 'main.cpp'), 'wb') as f:
                 f.write(source)
             done = subprocess.run([BASH, '-c', recipe], cwd=top, env=env, capture_output=True,

@@ -7,7 +7,7 @@
 import { execFileSync } from 'node:child_process';
 import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { delimiter, dirname, join } from 'node:path';
+import { basename, delimiter, dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { launch } from './chromium.mjs';
 
@@ -17,7 +17,7 @@ const [binDir, playwrightPath, chromiumPath] = process.argv.slice(2);
 // A skip goes into the test command's list of skips too, where it keeps one.
 function skip(why) {
   console.log(`skipped: ${why}`);
-  if (process.env.MORVEL_SKIP_LOG) appendFileSync(process.env.MORVEL_SKIP_LOG, `check_pages.mjs: ${why}\n`);
+  if (process.env.MORVEL_SKIP_LOG) appendFileSync(process.env.MORVEL_SKIP_LOG, `${basename(dirname(process.cwd()))}\tcheck_pages.mjs\t\t${why}\n`);
   process.exit(77);
 }
 
