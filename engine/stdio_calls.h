@@ -137,16 +137,16 @@ inline std::FILE *create_exclusive(char *name, const char *) {
         std::memcpy(watched_wide, wide, sizeof wide);
         InterlockedExchange(&watching, 1);
         SetConsoleCtrlHandler(on_console_break, TRUE);
-        const HANDLE handle =
-            CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             stop_watching();
             if (GetLastError() == ERROR_FILE_EXISTS)
                 continue;
             errno = GetLastError() == ERROR_PATH_NOT_FOUND || GetLastError() == ERROR_FILE_NOT_FOUND
                         ? ENOENT
-                        : GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+                    : GetLastError() == ERROR_ACCESS_DENIED ? EACCES
+                                                            : EIO;
             return nullptr;
         }
         const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
@@ -188,8 +188,9 @@ inline bool is_same_file(std::FILE *in, const char *name) {
     if (in_handle == INVALID_HANDLE_VALUE || GetFileType(in_handle) != FILE_TYPE_DISK ||
         !GetFileInformationByHandle(in_handle, &a) || !to_wide(name, wide))
         return false;
-    const HANDLE handle = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     const bool got = GetFileInformationByHandle(handle, &b) != 0;
