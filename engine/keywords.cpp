@@ -49,7 +49,34 @@ constexpr const char *later_keyword_table[] = {
     "thread_local", "typeof", "typeof_unqual",
     "xor", "xor_eq",
 };
+
+// C's own: C23's keywords and GNU C's asm, in ascending byte order. The C++
+// names (class, new, this, wchar_t, and, not) are ordinary names in C.
+constexpr const char *c_keyword_table[] = {
+    "_Alignas", "_Alignof", "_Atomic", "_BitInt", "_Bool", "_Complex",
+    "_Decimal128", "_Decimal32", "_Decimal64", "_Generic", "_Imaginary", "_Noreturn",
+    "_Static_assert", "_Thread_local",
+    "alignas", "alignof", "asm", "auto",
+    "bool", "break",
+    "case", "char", "const", "constexpr", "continue",
+    "default", "do", "double",
+    "else", "enum", "extern",
+    "false", "float", "for",
+    "goto",
+    "if", "inline", "int",
+    "long",
+    "nullptr",
+    "register", "restrict", "return",
+    "short", "signed", "sizeof", "static", "static_assert", "struct", "switch",
+    "thread_local", "true", "typedef", "typeof", "typeof_unqual",
+    "union", "unsigned",
+    "void", "volatile",
+    "while",
+};
 // clang-format on
+
+constexpr std::size_t count_of_c = sizeof c_keyword_table / sizeof c_keyword_table[0];
+static_assert(count_of_c == 60);
 
 constexpr std::size_t count_of_cxx98 = sizeof keyword_table / sizeof keyword_table[0];
 constexpr std::size_t count_of_later = sizeof later_keyword_table / sizeof later_keyword_table[0];
@@ -71,6 +98,8 @@ static_assert(is_sorted_table(keyword_table, count_of_cxx98),
               "keyword_table must stay in ascending byte order");
 static_assert(is_sorted_table(later_keyword_table, count_of_later),
               "later_keyword_table must stay in ascending byte order");
+static_assert(is_sorted_table(c_keyword_table, count_of_c),
+              "c_keyword_table must stay in ascending byte order");
 
 constexpr std::size_t text_length(const char *text) {
     std::size_t length = 0;
@@ -132,4 +161,6 @@ constexpr keyword_set make_set(const char *const *first, std::size_t first_count
 constexpr keyword_set cxx98_keywords = make_set(keyword_table, count_of_cxx98, nullptr, 0);
 constexpr keyword_set modern_keywords =
     make_set(keyword_table, count_of_cxx98, later_keyword_table, count_of_later);
+constexpr keyword_set c_keywords = make_set(c_keyword_table, count_of_c, nullptr, 0);
+constexpr keyword_set no_keywords = make_set(nullptr, 0, nullptr, 0);
 static_assert(cxx98_keywords.longest_from[static_cast<unsigned char>('r')] == longest_keyword);

@@ -23,6 +23,10 @@ struct keyword_set {
 extern const keyword_set cxx98_keywords;
 // Those and the 48 that C++11 to C++23 and C23 added: the UTF-8 page's table.
 extern const keyword_set modern_keywords;
+// C23's keywords and asm: the UTF-8 page's table for C.
+extern const keyword_set c_keywords;
+// None: for text that is no code.
+extern const keyword_set no_keywords;
 
 // True when the word, of the given length, is an entry of the set, letter
 // case included. Inline: the scanner calls it once a word.

@@ -182,14 +182,34 @@ unsigned short step_of(unsigned char kind, std::size_t row) {
     }
 }
 
+// In text that is no code only the line feed and the bytes that markup
+// reserves do more than pass.
+unsigned char plain_class_of(int b) {
+    switch (b) {
+    case '&':
+    case '<':
+    case '>':
+    case '"':
+        return CODE_ESCAPED;
+    case '\n':
+        return CODE_NEWLINE;
+    default:
+        return CODE_PLAIN;
+    }
+}
+
 token_rules make_token_rules(const markup_profile &profile) {
     token_rules r;
+    const bool plain = profile.tokens->plain_text;
     for (int b = 0; b < 256; ++b) {
         std::size_t hold = profile.keywords->longest_from[b];
-        if (raw_prefix_hold(b) > hold)
+        if (profile.raw_strings && raw_prefix_hold(b) > hold)
             hold = raw_prefix_hold(b);
-        r.hold_from[b] = static_cast<unsigned char>(hold);
-        r.code_class[b + 1] = code_class_of(b, hold);
+        // u8, u, U and L still prefix literals where there are no raw strings.
+        if (!plain && (b == 'u' || b == 'U' || b == 'L') && hold < 2)
+            hold = 2;
+        r.hold_from[b] = static_cast<unsigned char>(plain ? 0 : hold);
+        r.code_class[b + 1] = plain ? plain_class_of(b) : code_class_of(b, hold);
         r.text_class[b + 1] = text_class_of(b);
     }
     r.code_class[EOF + 1] = CODE_END;
@@ -282,8 +302,10 @@ bool is_encoding_prefix(const char *word, std::size_t length) {
 
 // The literal that the word opens with the quote right after it, or 0.
 int literal_opened(const token_rules &r, const char *word, std::size_t length, int quote) {
+    // C, which has no raw strings, has no u8 character literal either (C23's
+    // is newer than the compilers that read C today).
     if (quote == '\'')
-        return is_encoding_prefix(word, length) ? OPENED_CHAR : 0;
+        return is_encoding_prefix(word, length) && (r.raw_strings || length == 1) ? OPENED_CHAR : 0;
     if (r.raw_strings && is_raw_prefix(word, length))
         return OPENED_RAW_STRING;
     return is_encoding_prefix(word, length) ? OPENED_STRING : 0;

@@ -37,7 +37,8 @@ const token_marks long_token_marks = {
     "<span class=\"char\">",
     "</span><!-- a closing text that is as well longer than sixty-four bytes -->",
     "<span class=\"directive\">",
-    "</span>"};
+    "</span>",
+    false};
 const markup_profile long_tag_tokens_profile = {
     "<span class=\"a-keyword-class-name-that-is-longer-than-sixty-four-bytes\">",
     "</span><!-- a closing text that is as well longer than sixty-four bytes -->",
@@ -73,7 +74,7 @@ bool starts_at(const std::string &text, std::size_t at, const char *part) {
 // ends_in_line_comment when the body ends with a line comment's close.
 std::string plain_text(const markup_profile &profile, const std::string &body,
                        bool &ends_in_line_comment) {
-    const token_marks none = {"", "", "", "", "", ""};
+    const token_marks none = {"", "", "", "", "", "", false};
     const token_marks &marks = profile.tokens != nullptr ? *profile.tokens : none;
     const char *const tags[] = {
         profile.keyword_open, profile.keyword_close, profile.comment_open, profile.comment_close,

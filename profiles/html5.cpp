@@ -13,9 +13,16 @@
 namespace {
 
 const token_marks html5_tokens = {
-    "<span class=\"number\">",    "</span>", "<span class=\"char\">", "</span>",
-    "<span class=\"directive\">", "</span>",
+    "<span class=\"number\">",
+    "</span>",
+    "<span class=\"char\">",
+    "</span>",
+    "<span class=\"directive\">",
+    "</span>",
+    false,
 };
+
+const token_marks html5_text = {"", "", "", "", "", "", true};
 
 const page_parts html5_parts = {
     R"(<!DOCTYPE html>
@@ -75,4 +82,25 @@ const markup_profile html5_profile = {
     true,
     &html5_tokens,
     &html5_parts,
+};
+
+// C: its own keywords, and no raw strings (R"(x)" is the name R and a string).
+const markup_profile html5_c_profile = {
+    "<strong class=\"keyword\">",
+    "</strong>",
+    "<em class=\"comment\">",
+    "</em>",
+    nullptr,
+    &c_keywords,
+    "<span class=\"string\">",
+    "</span>",
+    false,
+    true,
+    &html5_tokens,
+    &html5_parts,
+};
+
+// Text that is no code (README.md, a Makefile): the same page, nothing marked.
+const markup_profile html5_text_profile = {
+    "", "", "", "", nullptr, &no_keywords, "", "", false, true, &html5_text, &html5_parts,
 };

@@ -12,6 +12,9 @@ struct token_marks {
     const char *char_close;
     const char *directive_open; // the directive's "#" and name
     const char *directive_close;
+    // Text that is no code: nothing is read as a token or marked; the bytes
+    // are escaped and the lines numbered as for code.
+    bool plain_text;
 };
 
 // The head of a page whose title and tab width are chosen for each run, in
@@ -54,6 +57,8 @@ extern const markup_profile xhtml10_strict_profile;
 extern const markup_profile xhtml11_profile;
 extern const markup_profile html32_profile;
 extern const markup_profile html401_profile;
-extern const markup_profile html5_profile;
+extern const markup_profile html5_profile; // C++
+extern const markup_profile html5_c_profile;
+extern const markup_profile html5_text_profile;
 
 #endif

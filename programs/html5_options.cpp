@@ -14,6 +14,14 @@ reads them. With no FILE, or when FILE is -, read standard input.
       --id-prefix=TEXT  start each line anchor's id with TEXT: letters,
                         digits, - and _, at most 32
       --tab-size=N      show a tab N columns wide, 1 to 16 (default 8)
+  -l, --language=NAME   read the source as c, c++ (or cpp) or text; by
+                        default FILE's name or --name says: .c is C; .h .hh
+                        .hpp .hxx .h++ .cc .cpp .cxx .c++ .C .H .cppm .ixx
+                        .ipp .tcc .inl .inc .cu .cuh are C++; any other
+                        name is text; standard input without a name is C++.
+                        A C++ header with no extension (vector) needs -l c++
+      --name=NAME       the name of the source on standard input, for its
+                        language and the title; no file is opened
   -h, --help            show this help and exit
   -V, --version         show the version and exit
 
@@ -33,6 +41,8 @@ enum option_kind {
     OPTION_STYLE,
     OPTION_ID_PREFIX,
     OPTION_TAB_SIZE,
+    OPTION_LANGUAGE,
+    OPTION_NAME,
     OPTION_HELP,
     OPTION_VERSION,
 };
@@ -48,8 +58,38 @@ constexpr option options[] = {
     {"output", 'o', true, OPTION_OUTPUT},      {"title", 't', true, OPTION_TITLE},
     {"fragment", 'f', false, OPTION_FRAGMENT}, {"style", 0, false, OPTION_STYLE},
     {"id-prefix", 0, true, OPTION_ID_PREFIX},  {"tab-size", 0, true, OPTION_TAB_SIZE},
+    {"language", 'l', true, OPTION_LANGUAGE},  {"name", 0, true, OPTION_NAME},
     {"help", 'h', false, OPTION_HELP},         {"version", 'V', false, OPTION_VERSION},
 };
+
+bool is(const char *text, const char *word) { return std::strcmp(text, word) == 0; }
+
+// Letter case aside, for names.
+bool same_letters(const char *a, const char *b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        const char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
+        const char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b - 'A' + 'a') : *b;
+        if (x != y)
+            return false;
+    }
+    return *a == *b;
+}
+
+// Compared without regard to case; .c alone is C, so .C is here.
+constexpr const char *cxx_extensions[] = {
+    "h", "hh",   "hpp", "hxx", "h++", "cc",  "cpp", "cxx", "c++",
+    "c", "cppm", "ixx", "ipp", "tcc", "inl", "inc", "cu",  "cuh",
+};
+
+const markup_profile *language_named(const char *name) {
+    if (is(name, "c"))
+        return &html5_c_profile;
+    if (is(name, "c++") || is(name, "cpp"))
+        return &html5_profile;
+    if (is(name, "text"))
+        return &html5_text_profile;
+    return nullptr;
+}
 
 int usage_error(const char *format, const char *what) {
     std::fprintf(stderr, "%s: ", program_name);
@@ -109,6 +149,16 @@ int take(html5_command &command, const option &o, const char *value) {
         run.page.tab_size = tab_size_of(value);
         if (run.page.tab_size == 0)
             return usage_error("%s", "--tab-size must be 1 to 16");
+        break;
+    case OPTION_LANGUAGE:
+        command.profile = language_named(value);
+        if (command.profile == nullptr)
+            return usage_error("%s", "--language must be c, c++ (or cpp) or text");
+        break;
+    case OPTION_NAME:
+        if (*value == '\0')
+            return usage_error("%s", "--name must not be empty");
+        command.name = value;
         break;
     case OPTION_HELP:
         command.help = true;
@@ -197,8 +247,24 @@ int parse_short(int argc, char **argv, int &i, html5_command &command) {
 
 } // namespace
 
+const markup_profile &profile_for_name(const char *name) {
+    const char *base = name;
+    for (const char *p = name; *p != '\0'; ++p)
+        if (*p == '/' || *p == '\\')
+            base = p + 1;
+    const char *dot = std::strrchr(base, '.');
+    if (dot == nullptr || dot == base)
+        return html5_text_profile;
+    if (is(dot + 1, "c"))
+        return html5_c_profile;
+    for (const char *extension : cxx_extensions)
+        if (same_letters(dot + 1, extension))
+            return html5_profile;
+    return html5_text_profile;
+}
+
 int parse_html5_options(int argc, char **argv, html5_command &command) {
-    command = {{nullptr, nullptr, default_choices, false}, false, false};
+    command = {{nullptr, nullptr, default_choices, false}, nullptr, nullptr, false, false};
     const char *file = nullptr;
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
@@ -223,11 +289,18 @@ int parse_html5_options(int argc, char **argv, html5_command &command) {
         return usage_error("%s", "--style cannot be used with --fragment");
     if (command.run.style_sheet && file != nullptr)
         return usage_error("--style cannot be used with a FILE: '%s'", file);
+    if (command.name != nullptr && file != nullptr && std::strcmp(file, "-") != 0)
+        return usage_error("--name is for standard input, not a FILE: '%s'", file);
     // "-" is standard input, which the page titles as the profile does.
     if (file != nullptr && std::strcmp(file, "-") != 0) {
         command.run.input = file;
         if (command.run.page.title == nullptr)
             command.run.page.title = file;
     }
+    const char *name = command.run.input != nullptr ? command.run.input : command.name;
+    if (name != nullptr && command.run.page.title == nullptr)
+        command.run.page.title = name;
+    if (command.profile == nullptr)
+        command.profile = name != nullptr ? &profile_for_name(name) : &html5_profile;
     return 0;
 }

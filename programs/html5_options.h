@@ -6,9 +6,15 @@
 // What morvel-html5's command line asks for.
 struct html5_command {
     run_choices run;
+    const markup_profile *profile; // the language's: C, C++ or text
+    const char *name;              // standard input's, from --name; null: none
     bool help;
     bool version;
 };
+
+// The language that a file's name says: .c is C, the C++ and CUDA names
+// are C++, anything else text.
+const markup_profile &profile_for_name(const char *name);
 
 // Reads the options in the GNU style: short and long, "--opt=value" and
 // "--opt value", options and FILE in any order, "--" ends the options.

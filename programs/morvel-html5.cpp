@@ -28,5 +28,5 @@ int main(int argc, char **argv) {
         return put_text_and_exit(html5_usage);
     if (command.version)
         return put_text_and_exit("morvel-html5 " MORVEL_VERSION "\n");
-    return run_page("morvel-html5", html5_profile, command.run);
+    return run_page("morvel-html5", *command.profile, command.run);
 }

@@ -14,6 +14,14 @@ signed sizeof static static_cast struct switch template this throw true try type
 union unsigned using virtual void volatile wchar_t while""".split()
 assert len(KEYWORDS) == 63
 
+# C's own, C23's and asm: the C++ words (class, new, wchar_t, and) are names in C.
+C_KEYWORDS = b"""auto break case char const continue default do double else enum extern float for
+goto if inline int long register restrict return short signed sizeof static struct switch typedef
+union unsigned void volatile while _Alignas _Alignof _Atomic _BitInt _Bool _Complex _Decimal128
+_Decimal32 _Decimal64 _Generic _Imaginary _Noreturn _Static_assert _Thread_local alignas alignof
+bool constexpr false nullptr static_assert thread_local true typeof typeof_unqual asm""".split()
+assert len(C_KEYWORDS) == 60
+
 CASES = [
     ('every keyword', b' '.join(KEYWORDS), b' '.join(b'{K}' + k + b'{/K}' for k in KEYWORDS)),
     ('near misses', b'asms aut bools whilE _if if_ i f do2 Do constcast static_ wchar',
@@ -287,3 +295,36 @@ HTML5_TEMPLATES = [
     ('line 10,001: a five-digit number', b'\n' * 10000 + b'x', b'\n' * 10000 + b'x'),
 ]
 HTML5_CASES = [(title, source, html5(template)) for title, source, template in HTML5_TEMPLATES]
+
+# The same rules read as C (-l c): C's keywords, no raw strings, and no u8
+# before an apostrophe (clang 14 reads u8'a' in C as the name u8 and 'a').
+C_TEMPLATES = [
+    ('every C keyword', b' '.join(C_KEYWORDS), b' '.join(b'{K}' + k + b'{/K}' for k in C_KEYWORDS)),
+    ('C++ words are names in C',
+     b'void *private; struct list_head *new; unsigned final; wchar_t class; this template '
+     b'and or not xor char16_t char8_t override delete namespace operator',
+     b'{K}void{/K} *private; {K}struct{/K} list_head *new; {K}unsigned{/K} final; wchar_t class; '
+     b'this template and or not xor char16_t char8_t override delete namespace operator'),
+    ('no raw strings in C', b'R"(a)" int LR"(x" u8R"(y)" int',
+     b'R{S}&quot;(a)&quot;{/} {K}int{/K} LR{S}&quot;(x&quot;{/} u8R{S}&quot;(y)&quot;{/} '
+     b'{K}int{/K}'),
+    ('encoding prefixes in C', b'u8"s" u"s" U"s" L"s" u\'a\' U\'a\' L\'a\' u8\'a\'',
+     b'{S}u8&quot;s&quot;{/} {S}u&quot;s&quot;{/} {S}U&quot;s&quot;{/} {S}L&quot;s&quot;{/} '
+     b"{H}u'a'{/} {H}U'a'{/} {H}L'a'{/} u8{H}'a'{/}"),
+    ('the other rules as in C++', b"#include <a.h>\nint n = 1'000; // c\n/* d */ 'x'",
+     b"{D}#include{/} {S}&lt;a.h&gt;{/}\n{K}int{/K} n = {N}1'000{/}; {C}// c{/C}\n"
+     b"{C}/* d */{/C} {H}'x'{/}"),
+]
+C_CASES = [(title, source, html5(template)) for title, source, template in C_TEMPLATES]
+
+# Text that is no code (-l text): nothing marked, the rest as for code.
+TEXT_TEMPLATES = [
+    ('text: nothing is a token', b'# Title\n#include <a.h>\nint x = 1; /* c */ // d\n"s" \'c\' R"(r)"',
+     b'# Title\n#include &lt;a.h&gt;\nint x = 1; /* c */ // d\n&quot;s&quot; \'c\' R&quot;(r)&quot;'),
+    ('text: a Makefile, tabs kept, splices plain',
+     b'all: x.c\n\tcc -o x \\\n\t  x.c\n# /* not a comment\nend',
+     b'all: x.c\n\tcc -o x \\\n\t  x.c\n# /* not a comment\nend'),
+    ('text: bytes that markup reserves', b'a&b<c>d"e', b'a&amp;b&lt;c&gt;d&quot;e'),
+    ('text: empty lines and CR LF', b'\r\n\r\nx\r\n', b'\r\n\r\nx\r\n'),
+]
+TEXT_CASES = [(title, source, html5(template)) for title, source, template in TEXT_TEMPLATES]

@@ -21,11 +21,12 @@ import tempfile
 
 import c_like
 from morvel_test import PAGES, Results, configured_tool, run
-from scanner_cases import LATER_KEYWORDS, KEYWORDS
+from scanner_cases import C_KEYWORDS, LATER_KEYWORDS, KEYWORDS
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 KEYWORD_SET = set(KEYWORDS) | set(LATER_KEYWORDS)
+C_KEYWORD_SET = set(C_KEYWORDS)
 
 CLASSES = {b'<strong class="keyword">': 'k', b'<em class="comment">': 'c',
            b'<span class="string">': 's', b'<span class="number">': 'n',
@@ -69,10 +70,11 @@ def line_starts(data):
     return starts
 
 
-def clang_tokens(path, data):
+def clang_tokens(path, data, c):
     """(kind, start, end) for each raw token, contiguous up to the end of input."""
-    done = subprocess.run([CLANG, '-fsyntax-only', '-x', 'c++', '-std=c++2b', '-Xclang',
-                           '-dump-raw-tokens', path], capture_output=True)
+    language = ['-x', 'c', '-std=gnu2x'] if c else ['-x', 'c++', '-std=c++2b']
+    done = subprocess.run([CLANG, '-fsyntax-only', *language, '-Xclang', '-dump-raw-tokens', path],
+                          capture_output=True)
     starts = line_starts(data)
     tokens = []
     # One token a line, but a token's spelling may hold line feeds.
@@ -94,7 +96,7 @@ def has_line_end(text):
     return b'\n' in SPLICE.sub(b'', text)
 
 
-def reference_classes(data, tokens):
+def reference_classes(data, tokens, keywords):
     classes = ['.'] * len(data)
     line_start = True
     directive = None  # the directive's name, once read
@@ -151,7 +153,7 @@ def reference_classes(data, tokens):
         header = False
         if kind == 'numeric_constant':
             classes[start:end] = 'n' * (end - start)
-        elif kind == 'raw_identifier' and text in KEYWORD_SET:
+        elif kind == 'raw_identifier' and text in keywords:
             classes[start:end] = 'k' * (end - start)
         elif kind.endswith('char_constant') or kind.endswith('string_literal') or \
                 kind == 'unknown':
@@ -194,13 +196,14 @@ def known_limit(data, at, ours, clangs):
     return None
 
 
-def compare(r, title, data, tmp):
-    path = os.path.join(tmp, 'source.cpp')
+def compare(r, title, data, tmp, c=False):
+    path = os.path.join(tmp, 'source.c' if c else 'source.cpp')
     with open(path, 'wb') as f:
         f.write(data)
-    done = run('html5', data)
+    done = run('html5', data, ['-l', 'c'] if c else [])
     ours = page_classes(done.stdout, len(data))
-    clangs = reference_classes(data, clang_tokens(path, data))
+    clangs = reference_classes(data, clang_tokens(path, data, c),
+                               C_KEYWORD_SET if c else KEYWORD_SET)
     differences = [at for at in range(len(data)) if ours[at] != clangs[at] and
                    known_limit(data, at, ours[at], clangs[at]) is None]
     detail = ''
@@ -209,7 +212,8 @@ def compare(r, title, data, tmp):
         lo, hi = max(0, at - 30), at + 30
         detail = '%d bytes differ, first at %d:\n  source %r\n  page   %s\n  clang  %s' % (
             len(differences), at, data[lo:hi], ''.join(ours[lo:hi]), ''.join(clangs[lo:hi]))
-    r.check('%s: every byte as clang reads it' % title, not differences, detail)
+    r.check('%s%s: every byte as clang reads it' % (title, ' (C)' if c else ''), not differences,
+            detail)
 
 
 RAW_STRINGS = [b'"(a)"', b'"x(")x)x")x"', b'"(\\\n)"', b'"(//)"']
@@ -250,6 +254,18 @@ def sources():
         yield 'token soup %d' % seed, soup(seed)
 
 
+def c_sources():
+    """Read as C: the C sample, the words that only C++ reserves, no raw
+    strings, and u8 before an apostrophe a name (as clang 14 reads C)."""
+    with open(os.path.join(PAGES, 'sample.utf8.c'), 'rb') as f:
+        yield 'sample.utf8.c', f.read()
+    yield 'C++ words in C', (b'void *private; struct list_head *new; unsigned final, this;\n'
+                             b'wchar_t class; int and, or, not; R"(x)" u8\'a\' u8"s" L\'w\'\n'
+                             b'_Bool b = true; typeof(b) c; constexpr int n = nullptr;\n')
+    for seed in range(10):
+        yield 'token soup %d' % seed, soup(seed)
+
+
 def main():
     global CLANG
     CLANG = configured_tool(next((a.split('=', 1)[1] for a in sys.argv[2:]
@@ -258,6 +274,8 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         for title, data in sources():
             compare(r, title, data, tmp)
+        for title, data in c_sources():
+            compare(r, title, data, tmp, c=True)
     r.finish()
 
 

@@ -80,7 +80,8 @@ def without_state(folder, names, in_dir):
           titled(PAGE, b'T'))
     with open(os.path.join(folder, '-f'), 'wb') as f:
         f.write(SOURCE)
-    check('a FILE named -f after "--"', in_dir(folder, ['--', '-f'], b''), titled(PAGE, b'-f'))
+    check('a FILE named -f after "--"', in_dir(folder, ['-l', 'c++', '--', '-f'], b''),
+          titled(PAGE, b'-f'))
     check('options after FILE', in_dir(folder, ['main.cpp', '--title', 'x'], b''),
           titled(PAGE, b'x'))
 
@@ -114,6 +115,32 @@ def without_state(folder, names, in_dir):
     check('--style --tab-size=3', in_dir(folder, ['--tab-size=3', '--style']),
           platform_output(sheet.replace(b'tab-size:8}', b'tab-size:3}')))
 
+    # The language: -l, or the name of FILE or of --name.
+    lang_source = b'int *new = R"(x)"; class c; # x\n'
+    pages = {lang: in_dir(folder, ['-l', lang], lang_source).stdout
+             for lang in ('c', 'c++', 'cpp', 'text')}
+    r.check('C, C++ and text: three pages', len({pages['c'], pages['c++'], pages['text']}) == 3
+            and pages['cpp'] == pages['c++'] and b'class="keyword">new<' in pages['c++'] and
+            b'class="keyword">new<' not in pages['c'] and b'class="keyword"' not in pages['text'])
+    for name, lang in (('x.c', 'c'), ('dir/x.c', 'c'), ('x.C', 'c++'), ('x.h', 'c++'),
+                       ('x.H', 'c++'), ('x.CPP', 'c++'), ('x.Hpp', 'c++'), ('a.b/x.cc', 'c++'),
+                       ('x.c++', 'c++'), ('x.cppm', 'c++'), ('x.ixx', 'c++'), ('x.tcc', 'c++'),
+                       ('x.inl', 'c++'), ('x.inc', 'c++'), ('x.ipp', 'c++'), ('x.cu', 'c++'),
+                       ('x.cuh', 'c++'), ('x.hxx', 'c++'), ('x.h++', 'c++'), ('x.cxx', 'c++'),
+                       ('README.md', 'text'), ('Makefile', 'text'), ('x.py', 'text'),
+                       ('LICENSE', 'text'), ('vector', 'text'), ('.c', 'text'),
+                       ('x.c.orig', 'text'), ('c', 'text')):
+        check('--name=%s reads %s' % (name, lang), in_dir(folder, ['--name=' + name], lang_source),
+              titled(pages[lang], escaped(name.encode())))
+    check('-l over --name', in_dir(folder, ['--name', 'x.c', '-l', 'text'], lang_source),
+          titled(pages['text'], b'x.c'))
+    check('--name with "-" and a title', in_dir(folder, ['--name=x.c', '-t', 'T', '-'], lang_source),
+          titled(pages['c'], b'T'))
+    check('standard input without a name is C++', in_dir(folder, [], lang_source), pages['c++'])
+    with open(os.path.join(folder, 'lang.c'), 'wb') as f:
+        f.write(lang_source)
+    check('FILE x.c is C', in_dir(folder, ['lang.c'], b''), titled(pages['c'], b'lang.c'))
+
     # Usage errors: nothing on standard output, status 2
     for args, text in (
             (['--x'], "unknown option '--x'"), (['-x'], "unknown option '-x'"),
@@ -138,7 +165,12 @@ def without_state(folder, names, in_dir):
             (['--style', '--fragment'], '--style cannot be used with --fragment'),
             (['-f', '--style', 'main.cpp'], '--style cannot be used with --fragment'),
             (['--style', 'main.cpp'], "--style cannot be used with a FILE: 'main.cpp'"),
-            (['nosuch.c', '--style'], "--style cannot be used with a FILE: 'nosuch.c'")):
+            (['nosuch.c', '--style'], "--style cannot be used with a FILE: 'nosuch.c'"),
+            (['-l', 'rust'], '--language must be c, c++ (or cpp) or text'),
+            (['--language=C'], '--language must be c, c++ (or cpp) or text'),
+            (['--language='], '--language must be c, c++ (or cpp) or text'),
+            (['--name='], '--name must not be empty'),
+            (['--name=a.c', 'main.cpp'], "--name is for standard input, not a FILE: 'main.cpp'")):
         check('%r' % args, in_dir(folder, ['-o', 'never.html'] + args), b'', 2,
               usage_error(text))
     r.check('no output file after usage errors', not os.path.exists(

@@ -126,14 +126,16 @@ def options_pages(tmp):
             f.write(run('html5', source, args).stdout)
         made.append(('html5', 'with ' + title, path))
     with open(os.path.join(ROOT, 'README.md'), encoding='utf-8') as f:
-        recipe = re.search(r'```sh\n(morvel-html5 --style > code.css\n.*?)```', f.read(), re.S)
+        recipe = re.search(r'```sh\n(build/morvel-html5 --style -o code.css &&\n.*?)```', f.read(),
+                           re.S)
     folder = os.path.join(tmp, 'fragments')
     os.makedirs(folder)
+    # As the README's first command leaves a clone: the programs in build/.
+    os.symlink(os.path.abspath(sys.argv[1]), os.path.join(folder, 'build'))
     for name in ('a.cpp', 'b.cpp'):
         with open(os.path.join(folder, name), 'wb') as f:
             f.write(source)
-    env = dict(os.environ, PATH=os.path.abspath(sys.argv[1]) + os.pathsep + os.environ['PATH'])
-    subprocess.run(['sh', '-c', recipe.group(1)], cwd=folder, env=env, check=True)
+    subprocess.run(['sh', '-c', recipe.group(1)], cwd=folder, check=True)
     made.append(('html5', 'page of two fragments', os.path.join(folder, 'page.html')))
     made.append(('html5', 'style sheet', os.path.join(folder, 'code.css')))
     return made

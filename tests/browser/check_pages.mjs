@@ -5,9 +5,9 @@
 // found no Chromium or playwright-core; fails where one it found is gone.
 // Usage: node check_pages.mjs BIN_DIR PLAYWRIGHT_INDEX_MJS CHROMIUM
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { basename, delimiter, dirname, join } from 'node:path';
+import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { launch } from './chromium.mjs';
 
@@ -198,15 +198,16 @@ async function checkNumberedLines(browser, work) {
 // style sheet in a file of the site: each block's links go to its own lines.
 async function checkFragments(browser, work) {
   const readme = readFileSync(join(here, '..', '..', 'README.md'), 'utf8');
-  const recipe = readme.match(/```sh\n(morvel-html5 --style > code\.css\n[\s\S]*?)```/);
+  const recipe = readme.match(/```sh\n(build\/morvel-html5 --style -o code\.css &&\n[\s\S]*?)```/);
   check('the README has a fragments recipe', recipe !== null);
   if (!recipe) return;
   const folder = join(work, 'fragments');
   mkdirSync(folder);
+  // As the README's first command leaves a clone: the programs in build/.
+  symlinkSync(resolve(binDir), join(folder, 'build'));
   writeFileSync(join(folder, 'a.cpp'), 'int a;\n// a2\nreturn 3;\n');
   writeFileSync(join(folder, 'b.cpp'), 'int b;\n// b2\nreturn 4;\n');
-  execFileSync('sh', ['-c', recipe[1]], { cwd: folder,
-    env: { ...process.env, PATH: `${binDir}${delimiter}${process.env.PATH}` } });
+  execFileSync('sh', ['-c', recipe[1]], { cwd: folder });
   const context = await browser.newContext({ viewport: { width: 900, height: 600 } });
   const page = await context.newPage();
   await page.goto(`${pathToFileURL(join(folder, 'page.html')).href}#b-L3`);
