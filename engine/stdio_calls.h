@@ -128,6 +128,7 @@ inline std::FILE *create_exclusive(char *name, const char *) {
     static wchar_t wide[longest_wide_name];
     char *unique = name + std::strlen(name) - 6;
     const unsigned long process = GetCurrentProcessId();
+    SetConsoleCtrlHandler(on_console_break, TRUE);
     for (unsigned attempt = 0; attempt < 4096; ++attempt) {
         unsigned long n = process * 4096 + attempt;
         for (int i = 0; i < 6; ++i, n /= 36)
@@ -136,7 +137,6 @@ inline std::FILE *create_exclusive(char *name, const char *) {
             return nullptr;
         std::memcpy(watched_wide, wide, sizeof wide);
         InterlockedExchange(&watching, 1);
-        SetConsoleCtrlHandler(on_console_break, TRUE);
         const HANDLE handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
