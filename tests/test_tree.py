@@ -152,8 +152,10 @@ if tree_recipes:
             time.sleep(0.05)
         os.killpg(proc.pid, signal.SIGINT)
         proc.wait(timeout=60)
-        for _ in range(100):  # the runs end by the signal on their own
-            if subprocess.run(['pgrep', '-s', str(proc.pid)], capture_output=True).returncode:
+        for _ in range(200):  # the runs end by the signal on their own
+            try:
+                os.killpg(proc.pid, 0)
+            except ProcessLookupError:
                 break
             time.sleep(0.05)
         left = [n for _, _, names in os.walk(os.path.join(top, 'src')) for n in names
