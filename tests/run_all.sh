@@ -176,7 +176,7 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null; t
   cp "$canary/morvel-xhtml11.exe" "$canary/morvel-html5.exe"
   for group in pages scanner errors pathological random command; do
     echo "   canary: $group"
-    if (cd "$canary" && ctest -R "^$group\$" >/dev/null 2>&1); then
+    if (cd "$canary" && MORVEL_SKIP_LOG= ctest -R "^$group\$" >/dev/null 2>&1); then
       echo "the Windows $group test passed on programs that write the wrong pages" >&2
       exit 1
     fi
