@@ -21,6 +21,18 @@
 #define MORVEL_NOINLINE __attribute__((noinline))
 #endif
 
+// name into target, which holds size bytes; false with errno set where it
+// does not fit.
+inline bool copy_name(const char *name, char *target, std::size_t size) {
+    const std::size_t length = std::strlen(name);
+    if (length >= size) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(target, name, length + 1);
+    return true;
+}
+
 #if defined(MORVEL_STDIO_GNU)
 
 inline int read_byte(std::FILE *in) { return getc_unlocked(in); }
@@ -170,13 +182,7 @@ inline std::FILE *create_exclusive(char *name, const char *) {
 
 // Links are left as they are: the page's name is its file.
 inline bool resolve_links(const char *name, char *target, std::size_t size) {
-    const std::size_t length = std::strlen(name);
-    if (length >= size) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    std::memcpy(target, name, length + 1);
-    return true;
+    return copy_name(name, target, size);
 }
 
 // The same file by volume serial and file index, where both can be opened.
@@ -314,12 +320,8 @@ inline std::FILE *create_exclusive(char *name, const char *replaced) {
 // relative one read from its own link's folder; a dangling link gives the
 // name that it points to, which writing then creates.
 inline bool resolve_links(const char *name, char *target, std::size_t size) {
-    const std::size_t length = std::strlen(name);
-    if (length >= size) {
-        errno = ENAMETOOLONG;
+    if (!copy_name(name, target, size))
         return false;
-    }
-    std::memcpy(target, name, length + 1);
     for (int depth = 0;; ++depth) {
         struct stat status;
         if (lstat(target, &status) != 0 || !S_ISLNK(status.st_mode))
