@@ -291,12 +291,10 @@ int parse_html5_options(int argc, char **argv, html5_command &command) {
         return usage_error("--style cannot be used with a FILE: '%s'", file);
     if (command.name != nullptr && file != nullptr && std::strcmp(file, "-") != 0)
         return usage_error("--name is for standard input, not a FILE: '%s'", file);
-    // "-" is standard input, which the page titles as the profile does.
-    if (file != nullptr && std::strcmp(file, "-") != 0) {
+    // "-" is standard input, which the page titles by --name or as the
+    // profile does.
+    if (file != nullptr && std::strcmp(file, "-") != 0)
         command.run.input = file;
-        if (command.run.page.title == nullptr)
-            command.run.page.title = file;
-    }
     const char *name = command.run.input != nullptr ? command.run.input : command.name;
     if (name != nullptr && command.run.page.title == nullptr)
         command.run.page.title = name;

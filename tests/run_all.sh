@@ -83,12 +83,12 @@ suite() {
     echo "no test ran in $dir" >&2
     exit 1
   fi
-  # A test that CTest saw skip has noted its reason already.
-  echo "== the $(basename "$dir") build passed"
+  # A test that CTest saw skip has noted its reason in the list already.
   if in_ci && grep -q '(Skipped)' "$dir/ctest.log"; then
     echo "CI=true: tests skipped in $dir" >&2
     exit 1
   fi
+  echo "== the $(basename "$dir") build passed"
 }
 
 # Whether this compiler, with these flags, links a small program.

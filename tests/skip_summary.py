@@ -25,13 +25,13 @@ def main():
         print('nothing was skipped')
         return
     print('skipped, and why (what you can install first):')
-    order = sorted(reasons, key=lambda why: not any(m in why for m in FIXABLE))
-    for why in order:
+    fixable = {why: any(m in why for m in FIXABLE) for why in reasons}
+    for why in sorted(reasons, key=lambda why: not fixable[why]):
         entry = reasons[why]
         count = len(entry['cases'])
         where = ', '.join(w for w in entry['where'] if w)
         named = [c for c in entry['cases'] if c]
-        print('  %s%s' % ('[you can fix this] ' if any(m in why for m in FIXABLE) else '', why))
+        print('  %s%s' % ('[you can fix this] ' if fixable[why] else '', why))
         detail = '%d case%s' % (count, '' if count == 1 else 's')
         if where:
             detail += ' in ' + where

@@ -250,36 +250,24 @@ with tempfile.TemporaryDirectory() as folder:
         r.skip('-o with a write or read failure midway',
                'a file size limit and /proc/self/mem reach Linux programs only')
     else:
-        # A write that fails midway: the file size limit is smaller than the page.
-        def small_files():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+        # A write that fails: the file size limit is smaller than the page,
+        # midway, or (a page smaller than stdio's buffer reaches the file only
+        # when it is closed) at the final flush.
+        for title, data, limit in (('a write failure midway', SOURCE * 400, 4096),
+                                   ('the final flush failing', SOURCE, 512)):
+            def small_files():
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
-        with open(out, 'wb') as f:
-            f.write(b'old page')
-        big = SOURCE * 400
-        done = in_dir(folder, ['-o', 'page.html'], big, preexec_fn=small_files)
-        check('-o with a write failure midway', done, b'', 1,
-              message('html5', 'page.html', 'File too large'))
-        with open(out, 'rb') as f:
-            r.same('-o with a write failure: the old file intact', f.read(), b'old page')
-        r.check('-o with a write failure: no temporary file left', leftovers() == [],
-                repr(leftovers()))
-        # A page smaller than stdio's buffer reaches the file only when it is
-        # closed: a failure there too leaves the old file and no other.
-        def tiny_files():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (512, 512))
-
-        with open(out, 'wb') as f:
-            f.write(b'old page')
-        done = in_dir(folder, ['-o', 'page.html'], SOURCE, preexec_fn=tiny_files)
-        check('-o with the final flush failing', done, b'', 1,
-              message('html5', 'page.html', 'File too large'))
-        with open(out, 'rb') as f:
-            r.same('-o with the final flush failing: the old file intact', f.read(), b'old page')
-        r.check('-o with the final flush failing: no temporary file left', leftovers() == [],
-                repr(leftovers()))
+            with open(out, 'wb') as f:
+                f.write(b'old page')
+            done = in_dir(folder, ['-o', 'page.html'], data, preexec_fn=small_files)
+            check('-o with %s' % title, done, b'', 1,
+                  message('html5', 'page.html', 'File too large'))
+            with open(out, 'rb') as f:
+                r.same('-o with %s: the old file intact' % title, f.read(), b'old page')
+            r.check('-o with %s: no temporary file left' % title, leftovers() == [],
+                    repr(leftovers()))
         # A read that fails after the head is written.
         done = in_dir(folder, ['-o', 'page.html', '/proc/self/mem'])
         check('-o with a read failure', done, b'', 1,
