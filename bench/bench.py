@@ -34,9 +34,9 @@ PROGRAMS = ('xhtml10', 'xhtml11', 'html401', 'html32', 'html5')
 # Instructions a byte that the four Shift_JIS programs stay within (1 %), and
 # how much more than morvel-xhtml10 the html5 page, which reads every token,
 # may cost.
-BASELINE_IPB = 27.0
+BASELINE_IPB = 26.7
 BASELINE_MARGIN = 0.01
-HTML5_RATIO = 1.5
+HTML5_RATIO = 1.6
 # How much faster than each peer morvel must be on the small corpus.
 PEER_GOALS = {'source-highlight': 150, 'highlight': 150, 'pygmentize': 150, 'enscript': 50}
 

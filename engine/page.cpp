@@ -1,6 +1,7 @@
 #include "engine/page.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "engine/escape.h"
 #include "engine/stdio_calls.h"
@@ -12,6 +13,7 @@ constexpr const char *body_start = "<body>\n";
 constexpr const char *block_start = "<pre class=\"code\"";
 constexpr const char *block_end = "\n</pre>\n";
 constexpr const char *body_end = "</body>\n\n</html>\n";
+constexpr const char *dark_scheme_start = "@media(prefers-color-scheme:dark){\n";
 
 bool put_number(unsigned n, std::FILE *out) {
     char digits[10];
@@ -25,10 +27,51 @@ bool put_number(unsigned n, std::FILE *out) {
     return true;
 }
 
-bool put_sheet(const page_parts &parts, unsigned tab_size, std::FILE *out) {
-    return write_text(parts.sheet_start, out) != EOF &&
-           put_number(tab_size != 0 ? tab_size : parts.default_tab_size, out) &&
-           write_text(parts.sheet_end, out) != EOF;
+// A rule's text with each "pre.code" given as the scope.
+bool put_rules(const char *rules, const char *scope, std::FILE *out) {
+    constexpr const char block[] = "pre.code";
+    if (scope == nullptr)
+        return write_text(rules, out) != EOF;
+    while (const char *at = std::strstr(rules, block)) {
+        if (write_run(rules, static_cast<std::size_t>(at - rules), out) !=
+                static_cast<std::size_t>(at - rules) ||
+            write_text(scope, out) == EOF)
+            return false;
+        rules = at + sizeof block - 1;
+    }
+    return write_text(rules, out) != EOF;
+}
+
+bool put_sheet(const page_parts &parts, const page_choices &choices, std::FILE *out) {
+    const char *scope = choices.scope;
+    // A host that numbers and lays out the lines itself takes only the colours.
+    const bool whole = !choices.lines;
+    if (whole &&
+        (!put_rules(parts.sheet_start, scope, out) ||
+         !put_number(choices.tab_size != 0 ? choices.tab_size : parts.default_tab_size, out) ||
+         !put_rules(parts.block_rule_end, scope, out)))
+        return false;
+    if (!put_rules(parts.mark_rules, scope, out) ||
+        (whole && !put_rules(parts.number_rules, scope, out)))
+        return false;
+    if (choices.scheme == SCHEME_LIGHT)
+        return true;
+    const bool both = choices.scheme == SCHEME_AUTO;
+    return (!both || write_text(dark_scheme_start, out) != EOF) &&
+           (!whole || put_rules(parts.dark_block_rule, scope, out)) &&
+           put_rules(parts.dark_mark_rules, scope, out) &&
+           (!whole || put_rules(parts.dark_number_rules, scope, out)) &&
+           (!both || write_text("}\n", out) != EOF);
+}
+
+// The page's own dark rule, under the scheme's condition where both are given.
+bool put_page_rules(const page_parts &parts, color_scheme scheme, std::FILE *out) {
+    if (scheme == SCHEME_LIGHT)
+        return true;
+    if (scheme == SCHEME_DARK)
+        return write_text(parts.page_dark_rule, out) != EOF && write_byte('\n', out) != EOF;
+    return write_text("@media(prefers-color-scheme:dark){", out) != EOF &&
+           write_text(parts.page_dark_rule, out) != EOF && write_text("}\n", out) != EOF;
 }
 
 bool put_title(const char *title, std::FILE *out) {
@@ -42,16 +85,23 @@ bool put_head(const markup_profile &profile, const page_choices &choices, std::F
     const page_parts *parts = profile.parts;
     if (parts == nullptr)
         return write_text(profile.page_head, out) != EOF;
+    const bool sheet = parts->sheet_start != nullptr;
     return write_text(parts->head_start, out) != EOF &&
            put_title(choices.title != nullptr ? choices.title : parts->default_title, out) &&
-           write_text(parts->head_middle, out) != EOF && put_sheet(*parts, choices.tab_size, out) &&
-           write_text(parts->page_rules, out) != EOF;
+           write_text(parts->head_middle, out) != EOF &&
+           (!sheet ||
+            (put_sheet(*parts, choices, out) && put_page_rules(*parts, choices.scheme, out))) &&
+           write_text(parts->head_end, out) != EOF;
 }
 
 // A fragment carries its own tab width where the run chose one, since the
-// page it goes into may have no style sheet of ours.
-bool put_block_start(const page_choices &choices, std::FILE *out) {
+// page it goes into may have no style sheet of ours; a block without a
+// sheet carries its colours.
+bool put_block_start(const markup_profile &profile, const page_choices &choices, std::FILE *out) {
     if (write_text(block_start, out) == EOF)
+        return false;
+    if (profile.parts != nullptr && profile.parts->block_style != nullptr &&
+        write_text(profile.parts->block_style, out) == EOF)
         return false;
     if (choices.fragment && choices.tab_size != 0 &&
         (write_text(" style=\"tab-size:", out) == EOF || !put_number(choices.tab_size, out) ||
@@ -64,20 +114,25 @@ bool put_block_start(const page_choices &choices, std::FILE *out) {
 
 stream_errors write_page(const markup_profile &profile, const page_choices &choices, std::FILE *in,
                          std::FILE *out) {
+    const scan_choices scan = {choices.id_prefix, choices.lines, choices.replace_tabs};
+    // The lines alone, for a host that frames them.
+    if (choices.lines)
+        return scan_source(profile, scan, in, out);
     const bool page = !choices.fragment;
     if ((page && (!put_head(profile, choices, out) || write_byte('\n', out) == EOF ||
                   write_text(body_start, out) == EOF)) ||
-        !put_block_start(choices, out))
+        !put_block_start(profile, choices, out))
         return {0, failure_reason()};
-    stream_errors errors = scan_source(profile, choices.id_prefix, in, out);
+    stream_errors errors = scan_source(profile, scan, in, out);
     if (errors.write_error == 0 &&
         (write_text(block_end, out) == EOF || (page && write_text(body_end, out) == EOF)))
         errors.write_error = failure_reason();
     return errors;
 }
 
-int write_style_sheet(const markup_profile &profile, unsigned tab_size, std::FILE *out) {
-    if (profile.parts == nullptr || put_sheet(*profile.parts, tab_size, out))
+int write_style_sheet(const markup_profile &profile, const page_choices &choices, std::FILE *out) {
+    const page_parts *parts = profile.parts;
+    if (parts == nullptr || parts->sheet_start == nullptr || put_sheet(*parts, choices, out))
         return 0;
     return failure_reason();
 }

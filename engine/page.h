@@ -6,6 +6,12 @@
 #include "engine/scan.h"
 #include "profiles/markup_profile.h"
 
+enum color_scheme : unsigned char {
+    SCHEME_AUTO, // both, as the reader's system prefers
+    SCHEME_LIGHT,
+    SCHEME_DARK,
+};
+
 // What a run chooses of its page where the profile's head has parts for it;
 // a head without parts is written as it stands.
 struct page_choices {
@@ -13,9 +19,13 @@ struct page_choices {
     const char *id_prefix; // before the L of each line anchor's id
     unsigned tab_size;     // 0: the profile's own
     bool fragment;         // the code block alone, for a page of the user's own
+    bool lines;            // the code's lines alone, each closed on its own
+    unsigned replace_tabs; // tabs become spaces to the next multiple; 0: tabs stay
+    color_scheme scheme;
+    const char *scope; // what stands for the block in the sheet's rules; null: pre.code
 };
 
-constexpr page_choices default_choices = {nullptr, "", 0, false};
+constexpr page_choices default_choices = {nullptr, "", 0, false, false, 0, SCHEME_AUTO, nullptr};
 
 // Writes one whole page, or the code block alone, for the source text on in;
 // after a read error the page is still completed. Stops at the first failed
@@ -27,8 +37,9 @@ inline stream_errors write_page(const markup_profile &profile, std::FILE *in, st
     return write_page(profile, default_choices, in, out);
 }
 
-// Writes the style sheet of a head with parts, with the given tab width (0:
-// the profile's own). Gives the errno of a failed write, or 0.
-int write_style_sheet(const markup_profile &profile, unsigned tab_size, std::FILE *out);
+// Writes the style sheet of a head with parts, with the run's tab width,
+// scheme and scope; for lines, only the marks' colours. Gives the errno of
+// a failed write, or 0.
+int write_style_sheet(const markup_profile &profile, const page_choices &choices, std::FILE *out);
 
 #endif

@@ -74,7 +74,7 @@ int run_page(const char *program_name, const markup_profile &profile, const run_
 
     stream_errors errors = {0, 0};
     if (choices.style_sheet)
-        errors.write_error = write_style_sheet(profile, choices.page.tab_size, out);
+        errors.write_error = write_style_sheet(profile, choices.page, out);
     else
         errors = write_page(profile, choices.page, in, out);
     if (in != stdin)

@@ -10,21 +10,20 @@ bool is_delimiter_byte(int c) {
 
 } // namespace
 
-int scan_raw_string(const escapes &table, const measured_tag &string_close, bool line_anchors,
-                    scanner &s, int c) {
+int scan_raw_string(const mark_tags &string, scanner &s, int c) {
+    const escapes &table = tab_keeping_escape_table;
+    source &in = *s.in;
     char closing[longest_delimiter + 2] = {')'};
     std::size_t delimiter_length = 0;
     while (c != '(') {
         if (delimiter_length == longest_delimiter || !is_delimiter_byte(c)) {
             if (!put_escaped_run(table, closing + 1, delimiter_length, s.out))
                 return SCAN_FAILED;
-            if (delimiter_length != 0)
-                s.previous_char = static_cast<unsigned char>(closing[delimiter_length]);
             s.next_byte = c;
             return SCAN_STRING;
         }
         closing[++delimiter_length] = static_cast<char>(c);
-        c = read_byte(s.in);
+        c = read_byte(in);
     }
     if (!put_escaped_run(table, closing + 1, delimiter_length, s.out) ||
         write_byte('(', s.out) == EOF)
@@ -34,17 +33,13 @@ int scan_raw_string(const escapes &table, const measured_tag &string_close, bool
 
     // No rule but the closing one holds inside; the bytes go out escaped.
     std::size_t matched = 0;
-    c = read_byte(s.in);
+    c = read_byte(in);
     for (;;) {
-        if (c == EOF) {
-            note_end_of_input(s);
+        if (c == EOF)
             return SCAN_END;
-        }
-        if (c == '\n' && line_anchors) {
-            if (write_byte('\n', s.out) == EOF)
-                return SCAN_FAILED;
+        if (c == '\n' || c == '\r') {
             matched = 0;
-            c = next_line(line_anchors, s);
+            c = put_line_end(s, c, &string);
             if (c == WRITE_FAILED)
                 return SCAN_FAILED;
             continue;
@@ -52,14 +47,12 @@ int scan_raw_string(const escapes &table, const measured_tag &string_close, bool
         if (!put_escaped(table, c, s.out))
             return SCAN_FAILED;
         if (c == closing[matched]) {
-            if (++matched == closing_length) {
-                s.previous_char = '"';
-                return put_tag(string_close, s.out) ? SCAN_CODE : SCAN_FAILED;
-            }
+            if (++matched == closing_length)
+                return put_tag(string.close, s.out) ? SCAN_CODE : SCAN_FAILED;
         } else {
             // Only the first byte of the closing is a ")".
             matched = c == ')' ? 1 : 0;
         }
-        c = read_byte(s.in);
+        c = read_byte(in);
     }
 }

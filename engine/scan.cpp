@@ -6,27 +6,38 @@
 #include "engine/scan_parts.h"
 
 // The older rules, which the Shift_JIS pages keep: a backslash escapes the
-// byte after it everywhere, and only keywords, comments and, where the
-// profile marks them, strings are read. Each state has its own loop, which runs until the state
-// changes. Bytes that are written unchanged take the loop's short path; each other row of the
-// state's table has a branch of its own after it.
-//
-// What a profile marks beyond keywords and comments (strings, raw strings,
-// numbered lines) lives in the byte tables, made once per page: where a
-// profile leaves a rule off, the bytes that rule watches stay plain, and its
-// branch is never taken.
+// byte after it everywhere, only keywords and comments are marked, and
+// strings are read only so that a keyword or comment inside one stays
+// unmarked. Each state has its own loop, which runs until the state changes.
+// Bytes that are written unchanged take the loop's short path; each other row
+// of the state's table has a branch of its own after it.
 
 namespace {
+
+// Where one page's scan is.
+struct older_scan {
+    std::FILE *in;
+    std::FILE *out;
+    stream_errors errors;
+    int previous_char;
+    int next_byte; // the byte in hand for the next state, or NO_BYTE
+};
+
+// Called where the input ends, before anything more is written, so that a
+// read error's reason is the failed read's own and not a later write's.
+inline void note_end_of_input(older_scan &s) {
+    if (s.errors.read_error == 0 && std::ferror(s.in))
+        s.errors.read_error = failure_reason();
+}
 
 enum : unsigned char {
     BYTE_PLAIN,   // written unchanged
     BYTE_WORD,    // a word character that starts nothing held back
-    BYTE_HELD,    // a word character that may start a keyword or a raw string's prefix
+    BYTE_HELD,    // a word character that may start a keyword
     BYTE_ESCAPED, // tab, ampersand, less-than and greater-than sign
     BYTE_QUOTE,   // double quote, escaped too
     BYTE_SLASH,
     BYTE_BACKSLASH, // escapes the byte after it, in every state
-    BYTE_NEWLINE,   // a line feed, where lines are numbered; plain elsewhere
     BYTE_END,       // end of input
 };
 
@@ -42,22 +53,16 @@ enum : unsigned short {
     STEP_QUOTE,
     STEP_SLASH,
     STEP_BACKSLASH,
-    STEP_NEWLINE,
     STEP_END,
 };
 
-// previous_char after a word that may prefix a raw string: no byte has it.
-constexpr int RAW_PREFIX = 0x100 | 'R';
 // What one page's scan is told by its profile, made once and never changed.
 struct scan_rules {
     unsigned char byte_class[class_count];
     unsigned short code_step[class_count * 2];
     unsigned char hold_from[256]; // how much of a word that starts with the byte is held back
     measured_tag keyword_open, keyword_close, comment_open, comment_close;
-    measured_tag string_open, string_close;
     const keyword_set *keywords;
-    bool raw_strings;
-    bool line_anchors;
 };
 
 bool is_word_byte(int b) {
@@ -66,9 +71,7 @@ bool is_word_byte(int b) {
 
 void make_tables(const markup_profile &profile, scan_rules &r) {
     for (int b = 0; b < 256; ++b) {
-        std::size_t hold = profile.keywords->longest_from[b];
-        if (profile.raw_strings && raw_prefix_hold(b) > hold)
-            hold = raw_prefix_hold(b);
+        const std::size_t hold = profile.keywords->longest_from[b];
         r.hold_from[b] = static_cast<unsigned char>(hold);
         unsigned char kind = escape_table[b] != nullptr ? BYTE_ESCAPED : BYTE_PLAIN;
         if (is_word_byte(b))
@@ -78,8 +81,6 @@ void make_tables(const markup_profile &profile, scan_rules &r) {
     r.byte_class['"' + 1] = BYTE_QUOTE;
     r.byte_class['/' + 1] = BYTE_SLASH;
     r.byte_class['\\' + 1] = BYTE_BACKSLASH;
-    if (profile.line_anchors)
-        r.byte_class['\n' + 1] = BYTE_NEWLINE;
     r.byte_class[EOF + 1] = BYTE_END;
 
     for (std::size_t row : {OUTSIDE_WORD, INSIDE_WORD}) {
@@ -104,9 +105,6 @@ void make_tables(const markup_profile &profile, scan_rules &r) {
             case BYTE_BACKSLASH:
                 step = STEP_BACKSLASH;
                 break;
-            case BYTE_NEWLINE:
-                step = STEP_NEWLINE;
-                break;
             case BYTE_END:
                 step = STEP_END;
                 break;
@@ -123,11 +121,7 @@ scan_rules make_rules(const markup_profile &profile) {
     r.keyword_close = measure(profile.keyword_close);
     r.comment_open = measure(profile.comment_open);
     r.comment_close = measure(profile.comment_close);
-    r.string_open = measure(profile.string_open);
-    r.string_close = measure(profile.string_close);
     r.keywords = profile.keywords;
-    r.raw_strings = profile.raw_strings;
-    r.line_anchors = profile.line_anchors;
     return r;
 }
 
@@ -146,8 +140,8 @@ inline int after_backslash(int previous_char) { return previous_char == '\\' ? 0
 
 // Writes the word that starts with c, marked when it is a keyword, and gives
 // back the byte that ended it, not yet handled, or WRITE_FAILED. The word is
-// held back only while it may still be a keyword or a raw string's prefix.
-int put_word(const scan_rules &r, scanner &s, int c) {
+// held back only while it may still be a keyword.
+int put_word(const scan_rules &r, older_scan &s, int c) {
     std::FILE *const in = s.in;
     std::FILE *const out = s.out;
     char word_buffer[longest_keyword];
@@ -160,11 +154,9 @@ int put_word(const scan_rules &r, scanner &s, int c) {
             if (c == EOF)
                 note_end_of_input(s);
             s.previous_char = static_cast<unsigned char>(word_buffer[word_length - 1]);
-            if (c == '"' && r.raw_strings && is_raw_prefix(word_buffer, word_length))
-                s.previous_char = RAW_PREFIX;
             const bool written =
                 is_keyword(*r.keywords, word_buffer, word_length)
-                    ? put_keyword(r.keyword_open, r.keyword_close, s, word_buffer, word_length)
+                    ? put_keyword(r.keyword_open, r.keyword_close, out, word_buffer, word_length)
                     : put_run(word_buffer, word_length, out);
             return written ? c : WRITE_FAILED;
         }
@@ -185,7 +177,7 @@ int put_word(const scan_rules &r, scanner &s, int c) {
 
 // Writes the rest of a line comment, whose "//" and comment_open are out.
 // Gives the line feed that ended it, EOF, or WRITE_FAILED.
-int put_line_comment(const scan_rules &r, scanner &s) {
+int put_line_comment(const scan_rules &r, older_scan &s) {
     // The streams in locals, as in the loops below.
     std::FILE *const in = s.in;
     std::FILE *const out = s.out;
@@ -201,7 +193,7 @@ int put_line_comment(const scan_rules &r, scanner &s) {
     return c;
 }
 
-int scan_code(const scan_rules &r, scanner &s, int c) {
+int scan_code(const scan_rules &r, older_scan &s, int c) {
     std::FILE *const in = s.in;
     std::FILE *const out = s.out;
     const unsigned short *const code_step = r.code_step;
@@ -235,15 +227,7 @@ int scan_code(const scan_rules &r, scanner &s, int c) {
                 return SCAN_FAILED;
             previous_char = after_backslash(previous_char);
             break;
-        case STEP_NEWLINE:
-            if (write_byte('\n', out) == EOF)
-                return SCAN_FAILED;
-            previous_char = '\n';
-            c = next_line(r.line_anchors, s);
-            if (c == WRITE_FAILED)
-                return SCAN_FAILED;
-            continue;
-        case STEP_QUOTE: {
+        case STEP_QUOTE:
             // '"' is a character literal, and \" an escaped quote: neither
             // starts a string.
             if (previous_char == '\'' || previous_char == '\\') {
@@ -252,12 +236,10 @@ int scan_code(const scan_rules &r, scanner &s, int c) {
                 previous_char = '"';
                 break;
             }
-            if (!put_tag(r.string_open, out) || !put_text("&quot;", out))
+            if (!put_text("&quot;", out))
                 return SCAN_FAILED;
-            const bool may_be_raw = previous_char == RAW_PREFIX;
             previous_char = '"';
-            return may_be_raw ? SCAN_RAW_STRING : SCAN_STRING;
-        }
+            return SCAN_STRING;
         case STEP_SLASH: {
             const int next = read_byte(in);
             if (next == '*') {
@@ -276,9 +258,7 @@ int scan_code(const scan_rules &r, scanner &s, int c) {
                 if (end == EOF)
                     return SCAN_END;
                 previous_char = '\n';
-                c = next_line(r.line_anchors, s);
-                if (c == WRITE_FAILED)
-                    return SCAN_FAILED;
+                c = read_byte(in);
                 continue;
             }
             if (next == EOF)
@@ -305,7 +285,7 @@ int scan_code(const scan_rules &r, scanner &s, int c) {
 // knows, so fields of s would be read again for every byte. The comment and
 // string loops stay two: merged, or with their shared branches in a helper,
 // they cost the Shift_JIS programs some 2.5 % more instructions a byte.
-int scan_comment(const scan_rules &r, scanner &s, int c) {
+int scan_comment(const scan_rules &r, older_scan &s, int c) {
     std::FILE *const in = s.in;
     std::FILE *const out = s.out;
     int previous_char = s.previous_char;
@@ -338,14 +318,6 @@ int scan_comment(const scan_rules &r, scanner &s, int c) {
             if (write_byte('\\', out) == EOF)
                 break;
             previous_char = after_backslash(previous_char);
-        } else if (kind == BYTE_NEWLINE) {
-            if (write_byte('\n', out) == EOF)
-                break;
-            previous_char = '\n';
-            c = next_line(r.line_anchors, s);
-            if (c == WRITE_FAILED)
-                break;
-            continue;
         } else {
             if (!put_escaped(c, out))
                 break;
@@ -357,7 +329,7 @@ int scan_comment(const scan_rules &r, scanner &s, int c) {
     return next_state;
 }
 
-int scan_string(const scan_rules &r, scanner &s, int c) {
+int scan_string(const scan_rules &r, older_scan &s, int c) {
     std::FILE *const in = s.in;
     std::FILE *const out = s.out;
     int previous_char = s.previous_char;
@@ -382,22 +354,13 @@ int scan_string(const scan_rules &r, scanner &s, int c) {
             const bool closes = previous_char != '\\';
             previous_char = '"';
             if (closes) {
-                if (put_tag(r.string_close, out))
-                    next_state = SCAN_CODE;
+                next_state = SCAN_CODE;
                 break;
             }
         } else if (kind == BYTE_BACKSLASH) {
             if (write_byte('\\', out) == EOF)
                 break;
             previous_char = after_backslash(previous_char);
-        } else if (kind == BYTE_NEWLINE) {
-            if (write_byte('\n', out) == EOF)
-                break;
-            previous_char = '\n';
-            c = next_line(r.line_anchors, s);
-            if (c == WRITE_FAILED)
-                break;
-            continue;
         } else {
             if (!put_escaped(c, out))
                 break;
@@ -411,19 +374,17 @@ int scan_string(const scan_rules &r, scanner &s, int c) {
 
 } // namespace
 
-stream_errors scan_source(const markup_profile &profile, const char *id_prefix, std::FILE *in,
+stream_errors scan_source(const markup_profile &profile, const scan_choices &choices, std::FILE *in,
                           std::FILE *out) {
     if (profile.tokens != nullptr)
-        return scan_tokens(profile, id_prefix, in, out);
+        return scan_tokens(profile, choices, in, out);
     return scan_older(profile, in, out);
 }
 
 MORVEL_NOINLINE stream_errors scan_older(const markup_profile &profile, std::FILE *in,
                                          std::FILE *out) {
     const scan_rules r = make_rules(profile);
-    scanner s;
-    if (!start_scan(s, in, out, r.line_anchors, ""))
-        return s.errors;
+    older_scan s = {in, out, {0, 0}, 0, read_byte(in)};
     int scan_state = SCAN_CODE;
     for (;;) {
         const int c = s.next_byte != NO_BYTE ? s.next_byte : read_byte(in);
@@ -436,11 +397,8 @@ MORVEL_NOINLINE stream_errors scan_older(const markup_profile &profile, std::FIL
         case SCAN_COMMENT:
             next_state = scan_comment(r, s, c);
             break;
-        case SCAN_STRING:
-            next_state = scan_string(r, s, c);
-            break;
         default:
-            next_state = scan_raw_string(escape_table, r.string_close, r.line_anchors, s, c);
+            next_state = scan_string(r, s, c);
             break;
         }
         if (next_state == SCAN_FAILED) {
@@ -452,13 +410,8 @@ MORVEL_NOINLINE stream_errors scan_older(const markup_profile &profile, std::FIL
             break;
         scan_state = next_state;
     }
-    // Without their closing tags the page would not be well-formed.
-    const measured_tag *closing = nullptr;
-    if (scan_state == SCAN_COMMENT)
-        closing = &r.comment_close;
-    else if (scan_state == SCAN_STRING || scan_state == SCAN_RAW_STRING)
-        closing = &r.string_close;
-    if (closing != nullptr && !put_tag(*closing, out))
+    // Without its closing tag the page would not be well-formed.
+    if (scan_state == SCAN_COMMENT && !put_tag(r.comment_close, out))
         s.errors.write_error = failure_reason();
     return s.errors;
 }

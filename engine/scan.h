@@ -15,13 +15,23 @@ struct stream_errors {
 // The errno of the stdio call that has just failed; EIO where it left none.
 inline int failure_reason() { return errno != 0 ? errno : EIO; }
 
+// What a run chooses of the code itself, where the profile reads every
+// token as the compiler does.
+struct scan_choices {
+    const char *id_prefix; // before the L of each line anchor's id
+    // Each line closes the marks it opened and opens them again on the
+    // next, for hosts that put each line in an element of its own; no
+    // line anchors, and a carriage return that ends no line is shown.
+    bool lines;
+    unsigned replace_tabs; // tabs become spaces to the next multiple; 0: tabs stay
+};
+
 // Writes the body of the page: the source text from in, escaped, with the
 // profile's tags around keywords and comments, and around the other tokens
-// and at the start of lines where the profile marks those; id_prefix stands
-// before the L of each line anchor's id. A read error ends the input as end
-// of file does. The first failed write ends the scan: nothing more is read or
-// written.
-stream_errors scan_source(const markup_profile &profile, const char *id_prefix, std::FILE *in,
+// and at the start of lines where the profile marks those. A read error ends
+// the input as end of file does. The first failed write ends the scan:
+// nothing more is read or written.
+stream_errors scan_source(const markup_profile &profile, const scan_choices &choices, std::FILE *in,
                           std::FILE *out);
 
 #endif

@@ -54,9 +54,51 @@ bool put_next_anchor(scanner &s) {
 
 } // namespace
 
-int next_line(bool line_anchors, scanner &s) {
-    const int c = read_byte(s.in);
-    if (c != EOF && line_anchors && !put_next_anchor(s))
+int put_line_end(scanner &s, int c, const mark_tags *open) {
+    std::FILE *const out = s.out;
+    if (c == '\r') {
+        c = read_byte(*s.in);
+        // CR LF: the CR stays on the line, as text of the mark that is open.
+        if (c == '\n') {
+            if (write_byte('\r', out) == EOF)
+                return WRITE_FAILED;
+        } else if (s.lines) {
+            return put_text(cr_picture, out) ? c : WRITE_FAILED;
+        } else {
+            if (write_byte('\r', out) == EOF)
+                return WRITE_FAILED;
+            return c == EOF || !s.anchors || put_next_anchor(s) ? c : WRITE_FAILED;
+        }
+    }
+    if (s.lines && open != nullptr && !put_tag(open->close, out))
         return WRITE_FAILED;
-    return c;
+    if (write_byte('\n', out) == EOF)
+        return WRITE_FAILED;
+    c = read_byte(*s.in);
+    if (c == EOF) {
+        s.mark_closed = s.lines && open != nullptr;
+        return c;
+    }
+    if (s.lines)
+        return open == nullptr || put_tag(open->open, out) ? c : WRITE_FAILED;
+    return !s.anchors || put_next_anchor(s) ? c : WRITE_FAILED;
+}
+
+bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choices, bool anchors) {
+    s.in = &in;
+    s.anchors = anchors && !choices.lines;
+    s.id_prefix = choices.id_prefix;
+    s.out = out;
+    s.errors = {0, 0};
+    s.lines = choices.lines;
+    s.mark_closed = false;
+    s.line_start = true;
+    s.line = 1;
+    s.next_byte = read_byte(in);
+    make_anchor(s);
+    if (s.next_byte != EOF && s.anchors && !put_run(s.anchor, s.anchor_length, out)) {
+        s.errors.write_error = failure_reason();
+        return false;
+    }
+    return true;
 }

@@ -1,9 +1,9 @@
 #ifndef MORVEL_SCAN_PARTS_H
 #define MORVEL_SCAN_PARTS_H
 
-// What the scanner's two sets of loops share: the scan's state, the writes
-// that stop at the first failure, and the line anchors. Only the scanner's
-// own files include this.
+// What the scanner's two sets of loops share, the writes that stop at the
+// first failure, and the token loops' state and line ends. Only the
+// scanner's own files include this.
 
 #include <array>
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include "engine/escape.h"
 #include "engine/keywords.h"
 #include "engine/scan.h"
+#include "engine/source.h"
 #include "engine/stdio_calls.h"
 
 enum : int {
@@ -48,13 +49,22 @@ struct measured_tag {
 
 inline measured_tag measure(const char *text) { return {text, std::strlen(text)}; }
 
-// Where one page's scan is; local to one call of scan_source.
+// A mark's two tags, for the line ends that close it and open it again.
+struct mark_tags {
+    measured_tag open;
+    measured_tag close;
+};
+
+// Where one page's token scan is; local to one call of scan_tokens.
 struct scanner {
-    std::FILE *in;
+    source *in;
     std::FILE *out;
     stream_errors errors;
-    int previous_char;
     int next_byte; // the byte in hand for the next state, or NO_BYTE
+    bool lines;    // each line closes what it opened, and no anchors
+    bool anchors;  // an anchor starts each line
+    // In lines, the input ended right after a line feed that closed a mark.
+    bool mark_closed;
     unsigned long long line;
     // The line's anchor, <a id="PLN" href="#PLN"></a>: room for a prefix
     // of the longest kind twice and a 20-digit number twice.
@@ -116,71 +126,53 @@ inline bool is_raw_prefix(const char *word, std::size_t length) {
     }
 }
 
-// Called where the input ends, before anything more is written, so that a
-// read error's reason is the failed read's own and not a later write's.
-inline void note_end_of_input(scanner &s) {
-    if (s.errors.read_error == 0 && std::ferror(s.in))
-        s.errors.read_error = failure_reason();
-}
-
 // Writes out line s.line's anchor whole, at the start and where the number
 // grows a digit; in between, counting the lines changes its digits in place.
 void make_anchor(scanner &s);
 
-// After a line feed has been written: the next byte, and before it the next
-// line's anchor where lines are numbered and more input follows. Gives EOF
-// or WRITE_FAILED too. Out of line: it runs once a line, and inlined it
-// would crowd the registers of the loops that call it.
-int next_line(bool line_anchors, scanner &s);
+// The picture of a carriage return that ends no line where lines are
+// written one by one: U+240D.
+constexpr const char cr_picture[] = "\xE2\x90\x8D";
+
+// At a line's end: c, its line feed or carriage return, is read and not
+// yet written. Writes the line end and gives the byte after it (or EOF, or
+// WRITE_FAILED). A lone CR and CR LF end a line as LF does; before the next
+// line comes its anchor where lines are numbered. In lines, the mark open
+// (null: none) is closed before the line feed and opened again after it,
+// and a lone CR is shown as its picture. Out of line: it runs once a line,
+// and inlined it would crowd the registers of the loops that call it.
+int put_line_end(scanner &s, int c, const mark_tags *open);
 
 // Sets s up for a page and writes the first line's anchor where lines are
 // numbered and there is input; false when that write failed.
-inline bool start_scan(scanner &s, std::FILE *in, std::FILE *out, bool line_anchors,
-                       const char *id_prefix) {
-    s.in = in;
-    s.id_prefix = id_prefix;
-    s.out = out;
-    s.errors = {0, 0};
-    s.previous_char = 0;
-    s.line_start = true;
-    s.line = 1;
-    s.next_byte = read_byte(in);
-    make_anchor(s);
-    if (s.next_byte != EOF && line_anchors && !put_run(s.anchor, s.anchor_length, out)) {
-        s.errors.write_error = failure_reason();
-        return false;
-    }
-    return true;
-}
+bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choices, bool anchors);
 
 // A keyword goes out in one write, tags and word together, since a call into
 // stdio costs more than the bytes. Tags too long for the buffer go apart.
 constexpr std::size_t tag_room = 64;
 
-inline bool put_keyword(const measured_tag &open, const measured_tag &close, const scanner &s,
+inline bool put_keyword(const measured_tag &open, const measured_tag &close, std::FILE *out,
                         const char *word, std::size_t length) {
     if (open.length > tag_room || close.length > tag_room)
-        return put_tag(open, s.out) && put_run(word, length, s.out) && put_tag(close, s.out);
+        return put_tag(open, out) && put_run(word, length, out) && put_tag(close, out);
     char marked[tag_room + longest_keyword + tag_room];
     std::memcpy(marked, open.text, open.length);
     std::memcpy(marked + open.length, word, length);
     std::memcpy(marked + open.length + length, close.text, close.length);
-    return put_run(marked, open.length + length + close.length, s.out);
+    return put_run(marked, open.length + length + close.length, out);
 }
 
 // After the quote of R" (or LR", uR", UR", u8R"), which is out: a delimiter
 // and "(" make a raw string, which ends at the first ")", delimiter, quote;
 // anything else makes an ordinary string, and the bytes looked at are its
 // first (the one that ended them left in s.next_byte).
-int scan_raw_string(const escapes &table, const measured_tag &string_close, bool line_anchors,
-                    scanner &s, int c);
+int scan_raw_string(const mark_tags &string, scanner &s, int c);
 
-// The scan of a profile that keeps the older rules; its lines' anchors, if
-// it numbers them, have no id prefix.
+// The scan of a profile that keeps the older rules.
 stream_errors scan_older(const markup_profile &profile, std::FILE *in, std::FILE *out);
 
 // The scan of a profile that reads every token as the compiler does.
-stream_errors scan_tokens(const markup_profile &profile, const char *id_prefix, std::FILE *in,
+stream_errors scan_tokens(const markup_profile &profile, const scan_choices &choices, std::FILE *in,
                           std::FILE *out);
 
 #endif

@@ -11,14 +11,15 @@
 // bytes written unchanged from those that start a token; each token has a
 // function of its own, which reads it whole and gives back the byte after it.
 //
-// A line splice (backslash, blanks, at most one CR, a line feed) is looked
-// for only after a backslash, so the common bytes never pay for it.
+// A line splice (backslash, blanks, a line end) is looked for only after a
+// backslash, so the common bytes never pay for it. A carriage return alone
+// ends a line, as the compiler and HTML read it.
 
 namespace {
 
 enum : unsigned char {
     CODE_PLAIN,   // written unchanged; the line has started
-    CODE_BLANK,   // space, tab, CR, form feed, vertical tab: written unchanged
+    CODE_BLANK,   // space, tab, form feed, vertical tab: written unchanged
     CODE_WORD,    // a word byte that starts nothing held back
     CODE_HELD,    // a word byte that may start a keyword or an encoding prefix
     CODE_DIGIT,   // starts a number, or goes on with a word
@@ -31,6 +32,7 @@ enum : unsigned char {
     CODE_HASH,    // "#", a directive at the start of a line
     CODE_PERCENT, // "%", which may start the digraph "%:"
     CODE_NEWLINE,
+    CODE_CR,
     CODE_END,
 };
 
@@ -42,7 +44,7 @@ enum : unsigned char {
     TEXT_ESCAPED,
     TEXT_QUOTE, // escaped; closes a string
     TEXT_SLASH,
-    TEXT_NEWLINE,
+    TEXT_NEWLINE, // a line feed or a carriage return
     TEXT_END,
 };
 
@@ -61,7 +63,7 @@ enum : unsigned short {
     STEP_SLASH,
     STEP_BACKSLASH,
     STEP_DIRECTIVE,
-    STEP_NEWLINE,
+    STEP_NEWLINE, // a line feed or a carriage return
     STEP_END,
 };
 
@@ -79,12 +81,11 @@ struct token_rules {
     unsigned short code_step[3 * class_count];
     unsigned char text_class[class_count];
     unsigned char hold_from[256]; // how much of a word that starts with the byte is held back
-    measured_tag keyword_open, keyword_close, comment_open, comment_close;
-    measured_tag string_open, string_close, number_open, number_close;
-    measured_tag char_open, char_close, directive_open, directive_close;
+    measured_tag keyword_open, keyword_close;
+    mark_tags comment, string, chr;
+    measured_tag number_open, number_close, directive_open, directive_close;
     const keyword_set *keywords;
     bool raw_strings;
-    bool line_anchors;
 };
 
 bool is_letter(int b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
@@ -97,10 +98,11 @@ unsigned char code_class_of(int b, std::size_t hold) {
     switch (b) {
     case ' ':
     case '\t':
-    case '\r':
     case '\f':
     case '\v':
         return CODE_BLANK;
+    case '\r':
+        return CODE_CR;
     case '&':
     case '<':
     case '>':
@@ -141,6 +143,7 @@ unsigned char text_class_of(int b) {
     case '/':
         return TEXT_SLASH;
     case '\n':
+    case '\r':
         return TEXT_NEWLINE;
     default:
         return TEXT_PLAIN;
@@ -174,6 +177,7 @@ unsigned short step_of(unsigned char kind, std::size_t row) {
     case CODE_PERCENT:
         return row == LINE_START ? STEP_DIRECTIVE : OUTSIDE_WORD;
     case CODE_NEWLINE:
+    case CODE_CR:
         return STEP_NEWLINE;
     case CODE_END:
         return STEP_END;
@@ -193,6 +197,8 @@ unsigned char plain_class_of(int b) {
         return CODE_ESCAPED;
     case '\n':
         return CODE_NEWLINE;
+    case '\r':
+        return CODE_CR;
     default:
         return CODE_PLAIN;
     }
@@ -221,19 +227,15 @@ token_rules make_token_rules(const markup_profile &profile) {
     const token_marks &marks = *profile.tokens;
     r.keyword_open = measure(profile.keyword_open);
     r.keyword_close = measure(profile.keyword_close);
-    r.comment_open = measure(profile.comment_open);
-    r.comment_close = measure(profile.comment_close);
-    r.string_open = measure(profile.string_open);
-    r.string_close = measure(profile.string_close);
+    r.comment = {measure(profile.comment_open), measure(profile.comment_close)};
+    r.string = {measure(profile.string_open), measure(profile.string_close)};
     r.number_open = measure(marks.number_open);
     r.number_close = measure(marks.number_close);
-    r.char_open = measure(marks.char_open);
-    r.char_close = measure(marks.char_close);
+    r.chr = {measure(marks.char_open), measure(marks.char_close)};
     r.directive_open = measure(marks.directive_open);
     r.directive_close = measure(marks.directive_close);
     r.keywords = profile.keywords;
     r.raw_strings = profile.raw_strings;
-    r.line_anchors = profile.line_anchors;
     return r;
 }
 
@@ -252,46 +254,31 @@ inline bool put_kept(int c, std::FILE *out) {
     return put_escaped(tab_keeping_escape_table, c, out);
 }
 
-// For the token functions, which write after they have read: the end of
-// input is noted before that.
-inline int read_next(std::FILE *in, scanner &s) {
-    const int c = read_byte(in);
-    if (c == EOF)
-        note_end_of_input(s);
-    return c;
-}
-
 struct after_backslash {
     int next;     // the byte after the backslash and what followed it, or WRITE_FAILED
-    bool spliced; // a line feed came: the backslash joined two lines
-    bool blanks;  // blanks or a CR stood between the backslash and next
+    bool spliced; // a line end came: the backslash joined two lines
+    bool blanks;  // blanks stood between the backslash and next
 };
 
-// After a backslash that is out: writes the spaces, tabs and the one CR that
-// may stand before a line feed, and the line feed with the next line's
-// anchor where it comes.
-after_backslash put_after_backslash(const token_rules &r, scanner &s) {
-    std::FILE *const in = s.in;
+inline bool is_splice_blank(int c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+
+// After a backslash that is out: writes the blanks that may stand before a
+// line end, and the line end with what comes with it; open is the mark that
+// the splice stands in (null: none).
+after_backslash put_after_backslash(scanner &s, const mark_tags *open) {
+    source &in = *s.in;
     std::FILE *const out = s.out;
-    int c = read_next(in, s);
+    int c = read_byte(in);
     bool blanks = false;
-    while (c == ' ' || c == '\t') {
+    while (is_splice_blank(c)) {
         if (write_byte(c, out) == EOF)
             return {WRITE_FAILED, false, false};
         blanks = true;
-        c = read_next(in, s);
+        c = read_byte(in);
     }
-    if (c == '\r') {
-        if (write_byte(c, out) == EOF)
-            return {WRITE_FAILED, false, false};
-        blanks = true;
-        c = read_next(in, s);
-    }
-    if (c != '\n')
+    if (c != '\n' && c != '\r')
         return {c, false, blanks};
-    if (write_byte('\n', out) == EOF)
-        return {WRITE_FAILED, false, false};
-    return {next_line(r.line_anchors, s), true, blanks};
+    return {put_line_end(s, c, open), true, blanks};
 }
 
 bool is_encoding_prefix(const char *word, std::size_t length) {
@@ -315,28 +302,28 @@ int literal_opened(const token_rules &r, const char *word, std::size_t length, i
 // back the byte that ended it, not yet handled. An encoding prefix goes into
 // the span of the literal that follows it; then what it opened is given.
 int put_held_word(const token_rules &r, scanner &s, int c) {
-    std::FILE *const in = s.in;
+    source &in = *s.in;
     std::FILE *const out = s.out;
     char word[longest_keyword];
     std::size_t length = 0;
     const std::size_t limit = r.hold_from[c];
     while (length < limit) {
         word[length++] = static_cast<char>(c);
-        c = read_next(in, s);
+        c = read_byte(in);
         if (is_word_class(code_class(r, c)))
             continue;
         if (c == '"' || c == '\'') {
             if (const int opened = literal_opened(r, word, length, c)) {
-                const bool written =
-                    c == '"' ? put_tag(r.string_open, out) && put_run(word, length, out) &&
-                                   put_text("&quot;", out)
-                             : put_tag(r.char_open, out) && put_run(word, length, out) &&
-                                   write_byte('\'', out) != EOF;
+                const bool written = c == '"'
+                                         ? put_tag(r.string.open, out) &&
+                                               put_run(word, length, out) && put_text("&quot;", out)
+                                         : put_tag(r.chr.open, out) && put_run(word, length, out) &&
+                                               write_byte('\'', out) != EOF;
                 return written ? opened : WRITE_FAILED;
             }
         }
         const bool written = is_keyword(*r.keywords, word, length)
-                                 ? put_keyword(r.keyword_open, r.keyword_close, s, word, length)
+                                 ? put_keyword(r.keyword_open, r.keyword_close, out, word, length)
                                  : put_run(word, length, out);
         return written ? c : WRITE_FAILED;
     }
@@ -362,7 +349,7 @@ inline bool is_exponent(int c) { return c == 'e' || c == 'E' || c == 'p' || c ==
 // dot is set, and gives back the byte after it. An apostrophe that no digit,
 // letter or "_" follows ends it and opens a character literal.
 int put_number(const token_rules &r, scanner &s, int c, bool dot) {
-    std::FILE *const in = s.in;
+    source &in = *s.in;
     std::FILE *const out = s.out;
     if (!put_tag(r.number_open, out) || (dot && write_byte('.', out) == EOF))
         return WRITE_FAILED;
@@ -370,14 +357,14 @@ int put_number(const token_rules &r, scanner &s, int c, bool dot) {
         if (write_byte(c, out) == EOF)
             return WRITE_FAILED;
         const int previous = c;
-        c = read_next(in, s);
+        c = read_byte(in);
         if (goes_on_with_number(r, c) || ((c == '+' || c == '-') && is_exponent(previous)))
             continue;
         if (c != '\'')
             break;
-        const int after = read_next(in, s);
+        const int after = read_byte(in);
         if (!goes_on_with_number(r, after) || after == '.') {
-            if (!put_tag(r.number_close, out) || !put_tag(r.char_open, out) ||
+            if (!put_tag(r.number_close, out) || !put_tag(r.chr.open, out) ||
                 write_byte('\'', out) == EOF)
                 return WRITE_FAILED;
             s.next_byte = after;
@@ -409,16 +396,16 @@ bool put_held(const held_blanks &held, std::FILE *out) {
 // From "<" through the next ">" on its line. Where the line or the input
 // ends first, the blanks before its end stay outside the span.
 int put_header_name(const token_rules &r, scanner &s) {
-    std::FILE *const in = s.in;
+    source &in = *s.in;
     std::FILE *const out = s.out;
-    if (!put_tag(r.string_open, out) || !put_text("&lt;", out))
+    if (!put_tag(r.string.open, out) || !put_text("&lt;", out))
         return WRITE_FAILED;
     held_blanks held = {{}, 0, 0};
     for (;;) {
-        const int c = read_next(in, s);
-        if (c == '\n' || c == EOF)
-            return put_tag(r.string_close, out) && put_held(held, out) ? c : WRITE_FAILED;
-        if (c == ' ' || c == '\t' || c == '\r') {
+        const int c = read_byte(in);
+        if (c == '\n' || c == '\r' || c == EOF)
+            return put_tag(r.string.close, out) && put_held(held, out) ? c : WRITE_FAILED;
+        if (c == ' ' || c == '\t') {
             if (held.count < most_held_blanks) {
                 held.bytes[(held.first + held.count++) % most_held_blanks] = static_cast<char>(c);
                 continue;
@@ -433,7 +420,7 @@ int put_header_name(const token_rules &r, scanner &s) {
             return WRITE_FAILED;
         held.first = held.count = 0;
         if (c == '>')
-            return put_tag(r.string_close, out) ? read_next(in, s) : WRITE_FAILED;
+            return put_tag(r.string.close, out) ? read_byte(in) : WRITE_FAILED;
     }
 }
 
@@ -449,26 +436,26 @@ bool names_header(const char *name, std::size_t length) {
 // header name; gives back the byte after them. "##", "%:%:" and a "%" that
 // no ":" follows are ordinary text.
 int put_directive(const token_rules &r, scanner &s, int c) {
-    std::FILE *const in = s.in;
+    source &in = *s.in;
     std::FILE *const out = s.out;
-    int after = read_next(in, s);
+    int after = read_byte(in);
     const char *introducer = "#";
     if (c == '%') {
         if (after != ':')
             return write_byte('%', out) != EOF ? after : WRITE_FAILED;
         introducer = "%:";
-        after = read_next(in, s);
+        after = read_byte(in);
         if (after == '%') {
-            const int next = read_next(in, s);
+            const int next = read_byte(in);
             if (next == ':')
-                return put_text("%:%:", out) ? read_next(in, s) : WRITE_FAILED;
+                return put_text("%:%:", out) ? read_byte(in) : WRITE_FAILED;
             // "%:" alone is the directive; the "%" after it is ordinary text.
             const bool written = put_tag(r.directive_open, out) && put_text("%:", out) &&
                                  put_tag(r.directive_close, out) && write_byte('%', out) != EOF;
             return written ? next : WRITE_FAILED;
         }
     } else if (after == '#') {
-        return put_text("##", out) ? read_next(in, s) : WRITE_FAILED;
+        return put_text("##", out) ? read_byte(in) : WRITE_FAILED;
     }
     if (!put_tag(r.directive_open, out) || !put_text(introducer, out))
         return WRITE_FAILED;
@@ -476,7 +463,7 @@ int put_directive(const token_rules &r, scanner &s, int c) {
     while (c == ' ' || c == '\t') {
         if (write_byte(c, out) == EOF)
             return WRITE_FAILED;
-        c = read_next(in, s);
+        c = read_byte(in);
     }
     char name[sizeof "include_next"];
     std::size_t length = 0;
@@ -487,7 +474,7 @@ int put_directive(const token_rules &r, scanner &s, int c) {
             ++length;
             if (write_byte(c, out) == EOF)
                 return WRITE_FAILED;
-            c = read_next(in, s);
+            c = read_byte(in);
         } while (is_word_class(code_class(r, c)));
     }
     if (!put_tag(r.directive_close, out))
@@ -497,17 +484,18 @@ int put_directive(const token_rules &r, scanner &s, int c) {
     while (c == ' ' || c == '\t') {
         if (write_byte(c, out) == EOF)
             return WRITE_FAILED;
-        c = read_next(in, s);
+        c = read_byte(in);
     }
     return c == '<' ? put_header_name(r, s) : c;
 }
 
-// After "//": the comment to the end of its line, over line splices. Gives
-// the line feed that ended it, EOF, or WRITE_FAILED.
+// After "//": the comment to the end of its line, over line splices, and
+// its closing tag. Gives the line end that ended it, not yet written, EOF,
+// or WRITE_FAILED.
 int put_line_comment(const token_rules &r, scanner &s) {
-    std::FILE *const in = s.in;
+    source &in = *s.in;
     std::FILE *const out = s.out;
-    if (!put_tag(r.comment_open, out) || !put_text("//", out))
+    if (!put_tag(r.comment.open, out) || !put_text("//", out))
         return WRITE_FAILED;
     int c = read_byte(in);
     for (;;) {
@@ -517,7 +505,7 @@ int put_line_comment(const token_rules &r, scanner &s) {
         if (kind == TEXT_BACKSLASH) {
             if (write_byte('\\', out) == EOF)
                 return WRITE_FAILED;
-            c = put_after_backslash(r, s).next;
+            c = put_after_backslash(s, &r.comment).next;
             if (c == WRITE_FAILED)
                 return WRITE_FAILED;
             continue;
@@ -526,12 +514,13 @@ int put_line_comment(const token_rules &r, scanner &s) {
             return WRITE_FAILED;
         c = read_byte(in);
     }
-    if (c == EOF)
-        note_end_of_input(s);
-    // The line feed stands after the closing tag, also when the input ended.
-    if (!put_tag(r.comment_close, out) || write_byte('\n', out) == EOF)
-        return WRITE_FAILED;
-    return c;
+    if (c != EOF)
+        return put_tag(r.comment.close, out) ? c : WRITE_FAILED;
+    // Where the input ends in it, a page ends the comment with a line feed
+    // too; lines end as the input does, and a splice's may have closed it.
+    if (s.lines)
+        return s.mark_closed || put_tag(r.comment.close, out) ? c : WRITE_FAILED;
+    return put_tag(r.comment.close, out) && write_byte('\n', out) != EOF ? c : WRITE_FAILED;
 }
 
 // The state that a token function's answer leads to.
@@ -549,7 +538,7 @@ int opened_state(int c) {
 }
 
 int scan_code(const token_rules &r, scanner &s, int c) {
-    std::FILE *const in = s.in;
+    source &in = *s.in;
     std::FILE *const out = s.out;
     const unsigned short *const code_step = r.code_step;
     std::size_t row = s.line_start ? LINE_START : OUTSIDE_WORD;
@@ -579,24 +568,24 @@ int scan_code(const token_rules &r, scanner &s, int c) {
             c = read_byte(in);
             break;
         case STEP_DOT:
-            c = read_next(in, s);
+            c = read_byte(in);
             if (c >= '0' && c <= '9')
                 c = put_number(r, s, c, true);
             else if (write_byte('.', out) == EOF)
                 return SCAN_FAILED;
             break;
         case STEP_QUOTE:
-            return put_tag(r.string_open, out) && put_text("&quot;", out) ? SCAN_STRING
+            return put_tag(r.string.open, out) && put_text("&quot;", out) ? SCAN_STRING
                                                                           : SCAN_FAILED;
         case STEP_APOSTROPHE:
-            return put_tag(r.char_open, out) && write_byte('\'', out) != EOF ? SCAN_CHAR
-                                                                             : SCAN_FAILED;
+            return put_tag(r.chr.open, out) && write_byte('\'', out) != EOF ? SCAN_CHAR
+                                                                            : SCAN_FAILED;
         case STEP_SLASH:
-            c = read_next(in, s);
+            c = read_byte(in);
             if (c == '*') {
                 // A block comment is a blank: the line's start is kept over it.
                 s.line_start = at_line_start;
-                return put_tag(r.comment_open, out) && put_text("/*", out) ? SCAN_COMMENT
+                return put_tag(r.comment.open, out) && put_text("/*", out) ? SCAN_COMMENT
                                                                            : SCAN_FAILED;
             }
             if (c == '/') {
@@ -604,7 +593,7 @@ int scan_code(const token_rules &r, scanner &s, int c) {
                 if (c == EOF)
                     return SCAN_END;
                 if (c != WRITE_FAILED)
-                    c = next_line(r.line_anchors, s);
+                    c = put_line_end(s, c, nullptr);
                 row = LINE_START;
             } else if (write_byte('/', out) == EOF) {
                 return SCAN_FAILED;
@@ -613,7 +602,7 @@ int scan_code(const token_rules &r, scanner &s, int c) {
         case STEP_BACKSLASH: {
             if (write_byte('\\', out) == EOF)
                 return SCAN_FAILED;
-            const after_backslash after = put_after_backslash(r, s);
+            const after_backslash after = put_after_backslash(s, nullptr);
             // A splice ends no line and starts none.
             if (after.spliced && at_line_start)
                 row = LINE_START;
@@ -624,13 +613,10 @@ int scan_code(const token_rules &r, scanner &s, int c) {
             c = put_directive(r, s, c);
             break;
         case STEP_NEWLINE:
-            if (write_byte('\n', out) == EOF)
-                return SCAN_FAILED;
-            c = next_line(r.line_anchors, s);
+            c = put_line_end(s, c, nullptr);
             row = LINE_START;
             break;
         default: // STEP_END
-            note_end_of_input(s);
             return SCAN_END;
         }
         if (c < EOF)
@@ -641,7 +627,7 @@ int scan_code(const token_rules &r, scanner &s, int c) {
 
 // The rest of a block comment, whose "/*" is out.
 int scan_comment(const token_rules &r, scanner &s, int c) {
-    std::FILE *const in = s.in;
+    source &in = *s.in;
     std::FILE *const out = s.out;
     // The asterisk of "/*" is not the one of a "*/": "/*/" is no comment yet.
     int previous_char = 0;
@@ -656,18 +642,15 @@ int scan_comment(const token_rules &r, scanner &s, int c) {
         }
         switch (kind) {
         case TEXT_END:
-            note_end_of_input(s);
             return SCAN_END;
         case TEXT_SLASH:
             if (write_byte('/', out) == EOF)
                 return SCAN_FAILED;
             if (previous_char == '*')
-                return put_tag(r.comment_close, out) ? SCAN_CODE : SCAN_FAILED;
+                return put_tag(r.comment.close, out) ? SCAN_CODE : SCAN_FAILED;
             break;
         case TEXT_NEWLINE:
-            if (write_byte('\n', out) == EOF)
-                return SCAN_FAILED;
-            c = next_line(r.line_anchors, s);
+            c = put_line_end(s, c, &r.comment);
             if (c == WRITE_FAILED)
                 return SCAN_FAILED;
             previous_char = '\n';
@@ -683,10 +666,11 @@ int scan_comment(const token_rules &r, scanner &s, int c) {
 }
 
 // The rest of a string or character literal, whose opening quote is out; it
-// ends at the closing quote, or before a line feed, the CR of a CR LF inside.
+// ends at the closing quote, or before a line end.
 int scan_literal(const token_rules &r, scanner &s, int c, unsigned char closing_quote,
-                 const measured_tag &close) {
-    std::FILE *const in = s.in;
+                 const mark_tags &literal) {
+    const measured_tag &close = literal.close;
+    source &in = *s.in;
     std::FILE *const out = s.out;
     bool escaped = false;
     for (;;) {
@@ -702,7 +686,7 @@ int scan_literal(const token_rules &r, scanner &s, int c, unsigned char closing_
         case TEXT_BACKSLASH: {
             if (write_byte('\\', out) == EOF)
                 return SCAN_FAILED;
-            const after_backslash after = put_after_backslash(r, s);
+            const after_backslash after = put_after_backslash(s, &literal);
             if (after.next == WRITE_FAILED)
                 return SCAN_FAILED;
             // A splice leaves the escape as it was; an escaped backslash
@@ -713,15 +697,14 @@ int scan_literal(const token_rules &r, scanner &s, int c, unsigned char closing_
             continue;
         }
         case TEXT_NEWLINE:
-            if (!put_tag(close, out) || write_byte('\n', out) == EOF)
+            if (!put_tag(close, out))
                 return SCAN_FAILED;
-            s.next_byte = next_line(r.line_anchors, s);
+            s.next_byte = put_line_end(s, c, nullptr);
             if (s.next_byte == WRITE_FAILED)
                 return SCAN_FAILED;
             s.line_start = true;
             return SCAN_CODE;
         case TEXT_END:
-            note_end_of_input(s);
             return SCAN_END;
         default:
             if (!put_kept(c, out))
@@ -738,14 +721,14 @@ int scan_literal(const token_rules &r, scanner &s, int c, unsigned char closing_
 // A UTF-8 byte-order mark at the start of input is a blank; gives the byte
 // after it, or after the bytes that turned out to be no mark.
 int put_byte_order_mark(scanner &s) {
-    std::FILE *const in = s.in;
+    source &in = *s.in;
     std::FILE *const out = s.out;
     const unsigned char mark[] = {0xEF, 0xBB, 0xBF};
     std::size_t matched = 1;
-    int c = read_next(in, s);
+    int c = read_byte(in);
     while (matched < sizeof mark && c == mark[matched]) {
         ++matched;
-        c = read_next(in, s);
+        c = read_byte(in);
     }
     s.line_start = matched == sizeof mark;
     for (std::size_t i = 0; i < matched; ++i)
@@ -756,11 +739,14 @@ int put_byte_order_mark(scanner &s) {
 
 } // namespace
 
-MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile, const char *id_prefix,
-                                          std::FILE *in, std::FILE *out) {
+MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile,
+                                          const scan_choices &choices, std::FILE *file,
+                                          std::FILE *out) {
     const token_rules r = make_token_rules(profile);
+    source in;
+    start_source(in, file, choices.replace_tabs);
     scanner s;
-    if (!start_scan(s, in, out, r.line_anchors, id_prefix))
+    if (!start_scan(s, in, out, choices, profile.line_anchors))
         return s.errors;
     if (s.next_byte == 0xEF)
         s.next_byte = put_byte_order_mark(s);
@@ -777,34 +763,35 @@ MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile, const c
             next_state = scan_comment(r, s, c);
             break;
         case SCAN_STRING:
-            next_state = scan_literal(r, s, c, TEXT_QUOTE, r.string_close);
+            next_state = scan_literal(r, s, c, TEXT_QUOTE, r.string);
             break;
         case SCAN_CHAR:
-            next_state = scan_literal(r, s, c, TEXT_APOSTROPHE, r.char_close);
+            next_state = scan_literal(r, s, c, TEXT_APOSTROPHE, r.chr);
             break;
         default:
-            next_state =
-                scan_raw_string(tab_keeping_escape_table, r.string_close, r.line_anchors, s, c);
+            next_state = scan_raw_string(r.string, s, c);
             break;
         }
         if (next_state == SCAN_END)
             break;
         scan_state = next_state;
     }
+    s.errors.read_error = in.read_error;
     if (scan_state == SCAN_FAILED) {
         // Nothing has been written since the failure, so errno still holds it.
         s.errors.write_error = failure_reason();
         return s.errors;
     }
-    // Without their closing tags the page would not be well-formed.
+    // Without their closing tags the page would not be well-formed; in
+    // lines, the last line feed may have closed them.
     const measured_tag *closing = nullptr;
     if (scan_state == SCAN_COMMENT)
-        closing = &r.comment_close;
+        closing = &r.comment.close;
     else if (scan_state == SCAN_STRING || scan_state == SCAN_RAW_STRING)
-        closing = &r.string_close;
+        closing = &r.string.close;
     else if (scan_state == SCAN_CHAR)
-        closing = &r.char_close;
-    if (closing != nullptr && !put_tag(*closing, out))
+        closing = &r.chr.close;
+    if (closing != nullptr && !s.mark_closed && !put_tag(*closing, out))
         s.errors.write_error = failure_reason();
     return s.errors;
 }

@@ -14,7 +14,7 @@
 namespace {
 
 // Tags longer than any real profile's, so that the engine's path for them runs
-// too, and marked strings without numbered lines.
+// too.
 const markup_profile long_tag_profile = {
     "<span class=\"a-keyword-class-name-that-is-longer-than-sixty-four-bytes\">",
     "</span><!-- a closing text that is as well longer than sixty-four bytes -->",
@@ -22,9 +22,9 @@ const markup_profile long_tag_profile = {
     "</span>",
     "<html><head><title></title></head>\n",
     &modern_keywords,
-    "<span class=\"string\">",
-    "</span>",
-    true,
+    "",
+    "",
+    false,
     false,
     nullptr,
     nullptr};
@@ -96,13 +96,16 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
             const std::string anchor = "<a id=\"L" + n + "\" href=\"#L" + n + "\"></a>";
             if (!starts_at(body, at, anchor.c_str()))
                 fail("a line anchor out of turn");
-            if (at != 0 && body[at - 1] != '\n')
+            if (at != 0 && body[at - 1] != '\n' && body[at - 1] != '\r')
                 fail("a line anchor not at the start of a line");
             at += anchor.size();
             continue;
         }
         // Only the closing tag of what the input left open may follow its last line feed.
-        if (profile.line_anchors && (at == 0 || body[at - 1] == '\n') &&
+        // A lone CR ends a line too, in the scanners that read tokens.
+        if (profile.line_anchors &&
+            (at == 0 || body[at - 1] == '\n' ||
+             (profile.tokens != nullptr && body[at - 1] == '\r' && body[at] != '\n')) &&
             body.compare(at, std::string::npos, profile.comment_close) != 0 &&
             // a line comment whose splice is the input's last line feed
             body.compare(at, std::string::npos, std::string(profile.comment_close) + "\n") != 0 &&
@@ -178,9 +181,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::string head = profile.page_head != nullptr ? profile.page_head : "";
     if (const page_parts *parts = profile.parts)
-        head = std::string(parts->head_start) + parts->default_title + parts->head_middle +
-               parts->sheet_start + std::to_string(parts->default_tab_size) + parts->sheet_end +
-               parts->page_rules;
+        head =
+            std::string(parts->head_start) + parts->default_title + parts->head_middle +
+            parts->sheet_start + std::to_string(parts->default_tab_size) + parts->block_rule_end +
+            parts->mark_rules + parts->number_rules + "@media(prefers-color-scheme:dark){\n" +
+            parts->dark_block_rule + parts->dark_mark_rules + parts->dark_number_rules + "}\n" +
+            "@media(prefers-color-scheme:dark){" + parts->page_dark_rule + "}\n" + parts->head_end;
     const std::string start = head + "\n<body>\n<pre class=\"code\">\n";
     const std::string end = "\n</pre>\n</body>\n\n</html>\n";
     if (page.size() < start.size() + end.size() || page.compare(0, start.size(), start) != 0 ||

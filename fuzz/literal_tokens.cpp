@@ -11,6 +11,8 @@ namespace {
 // strchr would find a NUL byte in any set.
 bool is_one_of(int c, const char *set) { return c > 0 && std::strchr(set, c) != nullptr; }
 
+bool is_line_end(int c) { return c == '\n' || c == '\r'; }
+
 struct reading {
     const markup_profile &profile;
     const std::uint8_t *data;
@@ -28,7 +30,8 @@ struct reading {
         }
     }
 
-    // Input bytes, escaped, with the next line's anchor after each line feed.
+    // Input bytes, escaped, with the next line's anchor after each line end: a
+    // line feed, or a carriage return that no line feed follows.
     void put(std::size_t start, std::size_t end) {
         for (std::size_t k = start; k < end; ++k) {
             switch (data[k]) {
@@ -47,7 +50,7 @@ struct reading {
             default:
                 out += static_cast<char>(data[k]);
             }
-            if (data[k] == '\n')
+            if (data[k] == '\n' || (data[k] == '\r' && at(k + 1) != '\n'))
                 new_line(k);
         }
     }
@@ -63,10 +66,10 @@ struct reading {
         if (at(k) != '\\')
             return 0;
         ++k;
-        while (at(k) == ' ' || at(k) == '\t')
+        while (is_one_of(at(k), " \t\f\v"))
             ++k;
         if (at(k) == '\r')
-            ++k;
+            return at(k + 1) == '\n' ? k + 2 : k + 1;
         return at(k) == '\n' ? k + 1 : 0;
     }
 
@@ -78,7 +81,7 @@ struct reading {
                 k = end;
                 continue;
             }
-            if (data[k] == '\n')
+            if (is_line_end(data[k]))
                 break;
             if (data[k] == quote && !escaped)
                 return k + 1;
@@ -166,9 +169,9 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             i = end;
             continue;
         }
-        if (c == '\n' || is_one_of(c, " \t\r\f\v")) {
+        if (is_line_end(c) || is_one_of(c, " \t\f\v")) {
             r.put(i, i + 1);
-            line_start = line_start || c == '\n';
+            line_start = line_start || is_line_end(c);
             ++i;
             continue;
         }
@@ -182,14 +185,15 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
         }
         if (c == '/' && r.at(i + 1) == '/') {
             std::size_t k = i + 2;
-            while (k < size && data[k] != '\n') {
+            while (k < size && !is_line_end(data[k])) {
                 const std::size_t end = r.splice_end(k);
                 k = end != 0 ? end : k + 1;
             }
             r.span(profile.comment_open, profile.comment_close, i, k);
-            r.out += '\n';
-            r.new_line(k);
-            i = k + 1;
+            // At the end of input the comment's line still ends.
+            if (k == size)
+                r.out += '\n';
+            i = k;
             line_start = true;
             continue;
         }
@@ -222,14 +226,14 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             if (r.at(i) != '<')
                 continue;
             std::size_t end = i + 1;
-            while (end < size && data[end] != '\n' && data[end] != '>')
+            while (end < size && !is_line_end(data[end]) && data[end] != '>')
                 ++end;
             if (r.at(end) == '>') {
                 ++end;
             } else {
                 // At most 64 blanks at its end stay outside.
                 const std::size_t line_end = end;
-                while (end > i + 1 && line_end - end < 64 && is_one_of(data[end - 1], " \t\r"))
+                while (end > i + 1 && line_end - end < 64 && is_one_of(data[end - 1], " \t"))
                     --end;
             }
             r.span(profile.string_open, profile.string_close, i, end);

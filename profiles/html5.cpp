@@ -10,6 +10,17 @@
 // scoped to the code block, so that it styles nothing else on a site; the
 // page's own background in the dark scheme is a rule of the page alone.
 
+// The light scheme's colours, which the sheet and the marks that carry their
+// own colour share.
+#define MORVEL_TEXT "#1f2328"
+#define MORVEL_BACKGROUND "#fff"
+#define MORVEL_KEYWORD "#0033b3"
+#define MORVEL_COMMENT "#116329"
+#define MORVEL_STRING "#0a3069"
+#define MORVEL_NUMBER "#953800"
+#define MORVEL_CHAR "#a0114f"
+#define MORVEL_DIRECTIVE "#6639ba"
+
 namespace {
 
 const token_marks html5_tokens = {
@@ -22,85 +33,118 @@ const token_marks html5_tokens = {
     false,
 };
 
+const token_marks html5_inline_tokens = {
+    "<span class=\"number\" style=\"color:" MORVEL_NUMBER "\">",
+    "</span>",
+    "<span class=\"char\" style=\"color:" MORVEL_CHAR "\">",
+    "</span>",
+    "<span class=\"directive\" style=\"color:" MORVEL_DIRECTIVE "\">",
+    "</span>",
+    false,
+};
+
 const token_marks html5_text = {"", "", "", "", "", "", true};
 
-const page_parts html5_parts = {
-    R"(<!DOCTYPE html>
+constexpr const char *head_start = R"(<!DOCTYPE html>
 <html>
 <head>
 <meta charset="UTF-8">
-<title>)",
-    // An HTML page may not leave its title empty.
-    "Source",
+<title>)";
+// An HTML page may not leave its title empty.
+constexpr const char *default_title = "Source";
+
+const page_parts html5_parts = {
+    head_start,
+    default_title,
     R"(</title>
 <meta name="generator" content="morvel">
 <style>
 )",
-    "pre.code{color:#1f2328;background:#fff;line-height:1.4;position:relative;z-index:0;"
+    "pre.code{color:" MORVEL_TEXT ";background:" MORVEL_BACKGROUND
+    ";line-height:1.4;position:relative;z-index:0;"
     "counter-reset:n;padding-left:4.5em;tab-size:",
     8,
-    R"(}
-pre.code .keyword{color:#0033b3}
-pre.code .comment{color:#116329;font-style:normal}
-pre.code .string{color:#0a3069}
-pre.code .number{color:#953800}
-pre.code .char{color:#a0114f}
-pre.code .directive{color:#6639ba}
-pre.code a{position:absolute;left:0;right:0;z-index:-1;color:#656d76;text-decoration:none;user-select:none;pointer-events:none}
+    "}\n",
+    "pre.code .keyword{color:" MORVEL_KEYWORD "}\n"
+    "pre.code .comment{color:" MORVEL_COMMENT ";font-style:normal}\n"
+    "pre.code .string{color:" MORVEL_STRING "}\n"
+    "pre.code .number{color:" MORVEL_NUMBER "}\n"
+    "pre.code .char{color:" MORVEL_CHAR "}\n"
+    "pre.code .directive{color:" MORVEL_DIRECTIVE "}\n",
+    R"(pre.code a{position:absolute;left:0;right:0;z-index:-1;color:#656d76;text-decoration:none;user-select:none;pointer-events:none}
 pre.code a::before{counter-increment:n;content:counter(n);display:inline-block;width:3.5em;text-align:right;pointer-events:auto}
 pre.code a:target{background:#fff3b0;color:#1f2328}
-@media(prefers-color-scheme:dark){
-pre.code{background:#0d1117;color:#e6edf3}
-pre.code .keyword{color:#79c0ff}
+)",
+    "pre.code{background:#0d1117;color:#e6edf3}\n",
+    R"(pre.code .keyword{color:#79c0ff}
 pre.code .comment{color:#7ee787}
 pre.code .string{color:#a5d6ff}
 pre.code .number{color:#ffa657}
 pre.code .char{color:#ff9bce}
 pre.code .directive{color:#d2a8ff}
-pre.code a{color:#9198a1}
+)",
+    R"(pre.code a{color:#9198a1}
 pre.code a:target{background:#2e2a0e;color:#e6edf3}
-}
 )",
-    R"(@media(prefers-color-scheme:dark){body{background:#0d1117;color:#e6edf3}}
-</style>
-</head>
-)",
+    "body{background:#0d1117;color:#e6edf3}",
+    "</style>\n</head>\n",
+    nullptr,
 };
+
+// For hosts that take no style sheet: the block and each mark carry the
+// light scheme's colours themselves; no sheet draws line numbers.
+const page_parts html5_inline_parts = {
+    head_start,  default_title,
+    R"(</title>
+<meta name="generator" content="morvel">
+)", nullptr,
+    8,           "",
+    "",          "",
+    "",          "",
+    "",          "",
+    "</head>\n", " style=\"color:" MORVEL_TEXT ";background:" MORVEL_BACKGROUND "\"",
+};
+
+constexpr const char *keyword_open = "<strong class=\"keyword\">";
+constexpr const char *comment_open = "<em class=\"comment\">";
+constexpr const char *string_open = "<span class=\"string\">";
+constexpr const char *inline_keyword_open =
+    "<strong class=\"keyword\" style=\"color:" MORVEL_KEYWORD "\">";
+constexpr const char *inline_comment_open =
+    "<em class=\"comment\" style=\"color:" MORVEL_COMMENT ";font-style:normal\">";
+constexpr const char *inline_string_open =
+    "<span class=\"string\" style=\"color:" MORVEL_STRING "\">";
 
 } // namespace
 
 const markup_profile html5_profile = {
-    "<strong class=\"keyword\">",
-    "</strong>",
-    "<em class=\"comment\">",
-    "</em>",
-    nullptr,
-    &modern_keywords,
-    "<span class=\"string\">",
-    "</span>",
-    true,
-    true,
-    &html5_tokens,
-    &html5_parts,
+    keyword_open, "</strong>", comment_open, "</em>", nullptr,       &modern_keywords,
+    string_open,  "</span>",   true,         true,    &html5_tokens, &html5_parts,
 };
 
 // C: its own keywords, and no raw strings (R"(x)" is the name R and a string).
 const markup_profile html5_c_profile = {
-    "<strong class=\"keyword\">",
-    "</strong>",
-    "<em class=\"comment\">",
-    "</em>",
-    nullptr,
-    &c_keywords,
-    "<span class=\"string\">",
-    "</span>",
-    false,
-    true,
-    &html5_tokens,
-    &html5_parts,
+    keyword_open, "</strong>", comment_open, "</em>", nullptr,       &c_keywords,
+    string_open,  "</span>",   false,        true,    &html5_tokens, &html5_parts,
 };
 
 // Text that is no code (README.md, a Makefile): the same page, nothing marked.
 const markup_profile html5_text_profile = {
     "", "", "", "", nullptr, &no_keywords, "", "", false, true, &html5_text, &html5_parts,
+};
+
+const markup_profile html5_inline_profile = {
+    inline_keyword_open,  "</strong>",         inline_comment_open, "</em>", nullptr,
+    &modern_keywords,     inline_string_open,  "</span>",           true,    false,
+    &html5_inline_tokens, &html5_inline_parts,
+};
+
+const markup_profile html5_c_inline_profile = {
+    inline_keyword_open,  "</strong>",         inline_comment_open, "</em>", nullptr,
+    &c_keywords,          inline_string_open,  "</span>",           false,   false,
+    &html5_inline_tokens, &html5_inline_parts,
+};
+
+const markup_profile html5_text_inline_profile = {
+    "", "", "", "", nullptr, &no_keywords, "", "", false, false, &html5_text, &html5_inline_parts,
 };

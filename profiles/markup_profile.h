@@ -17,17 +17,27 @@ struct token_marks {
     bool plain_text;
 };
 
-// The head of a page whose title and tab width are chosen for each run, in
-// the parts that stand around them. The style sheet's rules style only the
-// code block, so that a site may take them for a file of its own.
+// The head of a page whose title, tab width and scheme are chosen for each
+// run, in the parts that stand around them. The style sheet's rules style
+// only the code block, each starting with "pre.code" (which a run may scope
+// otherwise), so that a site may take them for a file of its own. Without
+// a sheet (sheet_start null) the block carries its colours itself.
 struct page_parts {
     const char *head_start; // up to the title's text
     const char *default_title;
     const char *head_middle; // after the title, up to the style sheet
-    const char *sheet_start; // the style sheet, up to the tab width
+    const char *sheet_start; // the block's own rule, up to the tab width
     unsigned default_tab_size;
-    const char *sheet_end;  // the style sheet after the tab width
-    const char *page_rules; // the rules that only a whole page needs, and the rest of the head
+    const char *block_rule_end; // the block's rule after the tab width
+    const char *mark_rules;     // the marks' colours
+    const char *number_rules;   // the line numbers and the line the address names
+    // The dark scheme's rules for the same three.
+    const char *dark_block_rule;
+    const char *dark_mark_rules;
+    const char *dark_number_rules;
+    const char *page_dark_rule; // the dark scheme's rule that only a whole page needs
+    const char *head_end;       // after the style sheet
+    const char *block_style;    // the block's own attribute where there is no sheet; else null
 };
 
 // What makes one program's pages: five texts that the engine writes byte for
@@ -60,5 +70,9 @@ extern const markup_profile html401_profile;
 extern const markup_profile html5_profile; // C++
 extern const markup_profile html5_c_profile;
 extern const markup_profile html5_text_profile;
+// The same with the colours in each mark's own attribute, and no sheet.
+extern const markup_profile html5_inline_profile;
+extern const markup_profile html5_c_inline_profile;
+extern const markup_profile html5_text_inline_profile;
 
 #endif

@@ -319,7 +319,8 @@ SPAN_CLOSE = b'</span>'
 TOKEN_ESCAPES = {0x22: b'&quot;', 0x26: b'&amp;', 0x3c: b'&lt;', 0x3e: b'&gt;'}
 TOKEN_WORD_BYTES = WORD_BYTES | {0x24}
 NUMBER_BYTES = WORD_BYTES | {0x2e}
-BLANKS = set(b' \t\r\x0c\x0b')
+BLANKS = set(b' \t\x0c\x0b')
+LINE_END_BYTES = (0x0a, 0x0d)
 ENCODING_PREFIXES = {b'u8', b'u', b'U', b'L'}
 HEADER_DIRECTIVES = {b'include', b'include_next', b'import'}
 
@@ -342,10 +343,11 @@ def model_token_body(data):
         return data[k] if k < n else None
 
     def put(start, end):
-        """Input bytes, escaped, with the next line's anchor after each line feed."""
+        """Input bytes, escaped, with the next line's anchor after each line
+        end: a line feed, or a carriage return that no line feed follows."""
         for k in range(start, end):
             out.append(TOKEN_ESCAPES.get(data[k], data[k:k + 1]))
-            if data[k] == 0x0a:
+            if data[k] == 0x0a or (data[k] == 0x0d and byte(k + 1) != 0x0a):
                 new_line(k)
 
     def splice_end(k):
@@ -353,10 +355,10 @@ def model_token_body(data):
         if byte(k) != 0x5c:
             return None
         k += 1
-        while byte(k) in (0x20, 0x09):
+        while byte(k) in BLANKS:
             k += 1
         if byte(k) == 0x0d:
-            k += 1
+            return k + 2 if byte(k + 1) == 0x0a else k + 1
         return k + 1 if byte(k) == 0x0a else None
 
     def literal_end(quote_at, quote):
@@ -367,7 +369,7 @@ def model_token_body(data):
                 k = end
                 continue
             b = data[k]
-            if b == 0x0a:
+            if b in LINE_END_BYTES:
                 break
             if b == quote and not escaped:
                 return k + 1
@@ -401,9 +403,9 @@ def model_token_body(data):
             put(i, end)
             i = end
             continue
-        if c == 0x0a or c in BLANKS:
+        if c in LINE_END_BYTES or c in BLANKS:
             put(i, i + 1)
-            line_start = line_start or c == 0x0a
+            line_start = line_start or c in LINE_END_BYTES
             i += 1
             continue
         if data.startswith(b'/*', i):
@@ -416,13 +418,13 @@ def model_token_body(data):
             continue
         if data.startswith(b'//', i):
             k = i + 2
-            while k < n and data[k] != 0x0a:
+            while k < n and data[k] not in LINE_END_BYTES:
                 k = splice_end(k) or k + 1
             out.append(co_tag)
             put(i, k)
-            out += [cc_tag, b'\n']
-            new_line(k)
-            i, line_start = k + 1, True
+            # At the end of input the comment's line still ends.
+            out += [cc_tag, b'\n'] if k == n else [cc_tag]
+            i, line_start = k, True
             continue
         if line_start and (c == 0x23 or data.startswith(b'%:', i)):
             line_start = False
@@ -445,13 +447,14 @@ def model_token_body(data):
                     put(i, i + 1)
                     i += 1
                 if byte(i) == 0x3c:
-                    line_end = data.find(b'\n', i)
-                    line_end = n if line_end == -1 else line_end
+                    line_end = i
+                    while line_end < n and data[line_end] not in LINE_END_BYTES:
+                        line_end += 1
                     close = data.find(b'>', i, line_end)
                     if close != -1:
                         end = close + 1
                     else:  # at most 64 blanks at its end stay outside
-                        end = max(i + len(data[i:line_end].rstrip(b' \t\r')), line_end - 64)
+                        end = max(i + len(data[i:line_end].rstrip(b' \t')), line_end - 64)
                     span(SO_TAG, i, end)
                     i = end
             continue

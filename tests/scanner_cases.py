@@ -5,6 +5,8 @@ CASES and FOUR_CASES hold for the Shift_JIS programs; morvel-html5, which
 reads every token as the compiler does, has HTML5_CASES of its own, with
 {N} {H} {D} for its number, character literal and directive spans and {/}
 for their close. It reads the inputs of CASES too, held to the model."""
+import re
+
 
 # The 63 keywords of C++98, typed here once more so that a slip in either list shows.
 KEYWORDS = b"""asm auto bool break case catch char class const const_cast continue default delete
@@ -137,16 +139,18 @@ def html5(template):
 
 
 def numbered(template):
-    """One anchor at the start and after each line feed, but one that only
-    the closing tag of what the input left open follows."""
-    lines = template.split(b'\n')
+    """One anchor at the start and after each line end (LF, CR LF or a lone
+    CR), but one that only the closing tag of what the input left open
+    follows."""
+    parts = re.split(rb'(\r\n|\r|\n)', template)
+    lines, ends = parts[0::2], parts[1::2] + [b'']
     out = [b'' if lines == [b''] else b'{L1}' + lines[0]]
     for at, rest in enumerate(lines[1:], 2):
         if at == len(lines) and rest in (b'', b'{/C}', b'{/}'):
             out.append(rest)
         else:
             out.append(b'{L%d}' % at + rest)
-    body = b'\n'.join(out)
+    body = b''.join(line + end for line, end in zip(out, ends))
     for n in range(len(out), 0, -1):
         body = body.replace(b'{L%d}' % n, L(n))
     return body
@@ -199,7 +203,7 @@ HTML5_TEMPLATES = [
     ('unclosed literal ends at its line', b"'ab int\nint", b"{H}'ab int{/}\n{K}int{/K}"),
     ('apostrophe at the end of input', b"x '", b"x {H}'{/}"),
     ('nothing inside a literal is marked', b"'/* int \"' int", b"{H}'/* int &quot;'{/} {K}int{/K}"),
-    ('a directive with an apostrophe', b"#error don't\r\nint", b"{D}#error{/} don{H}'t\r{/}\n{K}int{/K}"),
+    ('a directive with an apostrophe', b"#error don't\r\nint", b"{D}#error{/} don{H}'t{/}\r\n{K}int{/K}"),
     # Strings
     ('encoding prefixes go inside', b'u8"s" u"s" U"s" L"s" LR"(x)" uR"(x)" UR"(x)" u8R"(x)" R"(x)"',
      b'{S}u8&quot;s&quot;{/} {S}u&quot;s&quot;{/} {S}U&quot;s&quot;{/} {S}L&quot;s&quot;{/} '
@@ -209,7 +213,17 @@ HTML5_TEMPLATES = [
      b'uR8{S}&quot;s&quot;{/} Ru{S}&quot;s&quot;{/}'),
     ('suffixes stay outside', b'"abc"sv "x"_s', b'{S}&quot;abc&quot;{/}sv {S}&quot;x&quot;{/}_s'),
     ('unclosed string ends at its line', b'"open int\nint', b'{S}&quot;open int{/}\n{K}int{/K}'),
-    ('CR of an unclosed string inside', b'"open\r\nint', b'{S}&quot;open\r{/}\n{K}int{/K}'),
+    # A carriage return ends a line as a line feed does; CR LF is one line end.
+    ('CR of an unclosed string outside', b'"open\r\nint', b'{S}&quot;open{/}\r\n{K}int{/K}'),
+    ('a lone CR ends literals, line comments and header names',
+     b'"a\rint \'b\rint // c\rint\r#include <d\rint',
+     b'{S}&quot;a{/}\r{K}int{/K} {H}\'b{/}\r{K}int{/K} {C}// c{/C}\r{K}int{/K}\r'
+     b'{D}#include{/} {S}&lt;d{/}\r{K}int{/K}'),
+    ('a lone CR inside a block comment and a raw string starts a line',
+     b'/* a\rb */ R"(c\rd)" int', b'{C}/* a\rb */{/C} {S}R&quot;(c\rd)&quot;{/} {K}int{/K}'),
+    ('splices over a lone CR, a form feed and a vertical tab',
+     b'// a\\\rint\n// b\\\x0c\nint\n// c\\\x0b\r\nint\nint',
+     b'{C}// a\\\rint{/C}\n{C}// b\\\x0c\nint{/C}\n{C}// c\\\x0b\r\nint{/C}\n{K}int{/K}'),
     ('escapes in strings', b'"a\\"b" int "a\\\\" int "\\ " int',
      b'{S}&quot;a\\&quot;b&quot;{/} {K}int{/K} {S}&quot;a\\\\&quot;{/} {K}int{/K} '
      b'{S}&quot;\\ &quot;{/} {K}int{/K}'),
