@@ -10,10 +10,21 @@ reads them. With no FILE, or when FILE is -, read standard input.
   -o, --output=FILE     write the page to FILE, whole or not at all
   -t, --title=TEXT      the page's title (default: FILE as given, or Source)
   -f, --fragment        write only the code block, for a page of your own
-      --style           write only the style sheet of the code block
+      --lines           write only the code's lines, one out for each in,
+                        each closing what it opened: for a host that puts
+                        each line in an element of its own and numbers it
+      --style           write only the style sheet of the code block; with
+                        --lines, only the colours of the marks
+      --scheme=NAME     the sheet's colours: light, dark or auto (both, as
+                        the reader's system prefers; the default, but light
+                        for --style --lines)
+      --scope=SELECTOR  put SELECTOR for pre.code in the sheet's rules
+      --inline-style    no style sheet: each mark carries its colour
       --id-prefix=TEXT  start each line anchor's id with TEXT: letters,
                         digits, - and _, at most 32
       --tab-size=N      show a tab N columns wide, 1 to 16 (default 8)
+      --replace-tabs=N  replace each tab by the spaces that reach the next
+                        multiple of N columns, 1 to 16
   -l, --language=NAME   read the source as c, c++ (or cpp) or text; by
                         default FILE's name or --name says: .c is C; .h .hh
                         .hpp .hxx .h++ .cc .cpp .cxx .c++ .C .H .cppm .ixx
@@ -43,6 +54,11 @@ enum option_kind {
     OPTION_TAB_SIZE,
     OPTION_LANGUAGE,
     OPTION_NAME,
+    OPTION_LINES,
+    OPTION_REPLACE_TABS,
+    OPTION_SCHEME,
+    OPTION_SCOPE,
+    OPTION_INLINE_STYLE,
     OPTION_HELP,
     OPTION_VERSION,
 };
@@ -59,8 +75,15 @@ constexpr option options[] = {
     {"fragment", 'f', false, OPTION_FRAGMENT}, {"style", 0, false, OPTION_STYLE},
     {"id-prefix", 0, true, OPTION_ID_PREFIX},  {"tab-size", 0, true, OPTION_TAB_SIZE},
     {"language", 'l', true, OPTION_LANGUAGE},  {"name", 0, true, OPTION_NAME},
+    {"lines", 0, false, OPTION_LINES},         {"replace-tabs", 0, true, OPTION_REPLACE_TABS},
+    {"scheme", 0, true, OPTION_SCHEME},        {"scope", 0, true, OPTION_SCOPE},
+    {"inline-style", 0, false, OPTION_INLINE_STYLE},
     {"help", 'h', false, OPTION_HELP},         {"version", 'V', false, OPTION_VERSION},
 };
+
+// Which options the command line gave, for the ones that exclude others.
+using given_options = unsigned;
+constexpr given_options given(option_kind kind) { return 1u << kind; }
 
 bool is(const char *text, const char *word) { return std::strcmp(text, word) == 0; }
 
@@ -91,6 +114,27 @@ const markup_profile *language_named(const char *name) {
     return nullptr;
 }
 
+// The same language with its colours in each mark.
+const markup_profile &inline_form(const markup_profile &profile) {
+    if (&profile == &html5_c_profile)
+        return html5_c_inline_profile;
+    if (&profile == &html5_text_profile)
+        return html5_text_inline_profile;
+    return html5_inline_profile;
+}
+
+struct conflict {
+    option_kind kind;
+    const char *message;
+};
+
+constexpr conflict lines_conflicts[] = {
+    {OPTION_FRAGMENT, "--lines cannot be used with --fragment"},
+    {OPTION_TITLE, "--lines cannot be used with --title"},
+    {OPTION_ID_PREFIX, "--lines cannot be used with --id-prefix"},
+    {OPTION_TAB_SIZE, "--lines cannot be used with --tab-size"},
+};
+
 int usage_error(const char *format, const char *what) {
     std::fprintf(stderr, "%s: ", program_name);
     std::fprintf(stderr, format, what);
@@ -109,6 +153,17 @@ bool is_id_prefix(const char *text) {
     return length <= longest_id_prefix;
 }
 
+// A selector that stays one selector inside the sheet: nothing that ends a
+// rule, starts another or a comment, or leaves the style element.
+bool is_scope(const char *text) {
+    if (*text == '\0' || std::strstr(text, "/*") != nullptr)
+        return false;
+    for (const char *p = text; *p != '\0'; ++p)
+        if (std::strchr("{};,<@\\\"'\n", *p) != nullptr)
+            return false;
+    return true;
+}
+
 // 1 to 16, in decimal digits only; 0 for anything else.
 unsigned tab_size_of(const char *text) {
     unsigned n = 0;
@@ -120,8 +175,9 @@ unsigned tab_size_of(const char *text) {
     return n >= 1 && n <= 16 ? n : 0;
 }
 
-int take(html5_command &command, const option &o, const char *value) {
+int take(html5_command &command, const option &o, const char *value, given_options &seen) {
     run_choices &run = command.run;
+    seen |= given(o.kind);
     switch (o.kind) {
     case OPTION_OUTPUT:
         if (*value == '\0')
@@ -160,6 +216,33 @@ int take(html5_command &command, const option &o, const char *value) {
             return usage_error("%s", "--name must not be empty");
         command.name = value;
         break;
+    case OPTION_LINES:
+        run.page.lines = true;
+        break;
+    case OPTION_REPLACE_TABS:
+        run.page.replace_tabs = tab_size_of(value);
+        if (run.page.replace_tabs == 0)
+            return usage_error("%s", "--replace-tabs must be 1 to 16");
+        break;
+    case OPTION_SCHEME:
+        if (is(value, "light"))
+            run.page.scheme = SCHEME_LIGHT;
+        else if (is(value, "dark"))
+            run.page.scheme = SCHEME_DARK;
+        else if (is(value, "auto"))
+            run.page.scheme = SCHEME_AUTO;
+        else
+            return usage_error("%s", "--scheme must be light, dark or auto");
+        break;
+    case OPTION_SCOPE:
+        if (!is_scope(value))
+            return usage_error("%s", "--scope must be a selector without { } ; , < @ \\ "
+                                     "quotes, /* or a line feed");
+        run.page.scope = value;
+        break;
+    case OPTION_INLINE_STYLE:
+        command.inline_style = true;
+        break;
     case OPTION_HELP:
         command.help = true;
         break;
@@ -186,7 +269,7 @@ const option *find_long(const char *name, std::size_t length, bool &ambiguous) {
 }
 
 // "--name", "--name=value" or "--name value"; i moves past what it used.
-int parse_long(int argc, char **argv, int &i, html5_command &command) {
+int parse_long(int argc, char **argv, int &i, html5_command &command, given_options &seen) {
     const char *arg = argv[i];
     const char *name = arg + 2;
     const char *equals = std::strchr(name, '=');
@@ -206,20 +289,20 @@ int parse_long(int argc, char **argv, int &i, html5_command &command) {
             std::snprintf(shown, sizeof shown, "--%s", o->long_name);
             return usage_error("option '%s' takes no value", shown);
         }
-        return take(command, *o, "");
+        return take(command, *o, "", seen);
     }
     if (equals != nullptr)
-        return take(command, *o, equals + 1);
+        return take(command, *o, equals + 1, seen);
     if (i + 1 >= argc) {
         char shown[64];
         std::snprintf(shown, sizeof shown, "--%s", o->long_name);
         return usage_error("option '%s' needs a value", shown);
     }
-    return take(command, *o, argv[++i]);
+    return take(command, *o, argv[++i], seen);
 }
 
 // "-f", "-fo FILE", "-oFILE", "-o FILE"; i moves past what it used.
-int parse_short(int argc, char **argv, int &i, html5_command &command) {
+int parse_short(int argc, char **argv, int &i, html5_command &command, given_options &seen) {
     for (const char *p = argv[i] + 1; *p != '\0'; ++p) {
         const option *o = nullptr;
         for (const option &candidate : options)
@@ -230,17 +313,17 @@ int parse_short(int argc, char **argv, int &i, html5_command &command) {
             return usage_error("unknown option '%s'", shown);
         }
         if (!o->takes_value) {
-            if (const int status = take(command, *o, ""))
+            if (const int status = take(command, *o, "", seen))
                 return status;
             continue;
         }
         if (p[1] != '\0')
-            return take(command, *o, p + 1);
+            return take(command, *o, p + 1, seen);
         if (i + 1 >= argc) {
             char shown[3] = {'-', *p, '\0'};
             return usage_error("option '%s' needs a value", shown);
         }
-        return take(command, *o, argv[++i]);
+        return take(command, *o, argv[++i], seen);
     }
     return 0;
 }
@@ -264,8 +347,9 @@ const markup_profile &profile_for_name(const char *name) {
 }
 
 int parse_html5_options(int argc, char **argv, html5_command &command) {
-    command = {{nullptr, nullptr, default_choices, false}, nullptr, nullptr, false, false};
+    command = {{nullptr, nullptr, default_choices, false}, nullptr, nullptr, false, false, false};
     const char *file = nullptr;
+    given_options seen = 0;
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
@@ -277,9 +361,9 @@ int parse_html5_options(int argc, char **argv, html5_command &command) {
         } else if (arg[1] == '-' && arg[2] == '\0') {
             options_end = true;
         } else if (arg[1] == '-') {
-            status = parse_long(argc, argv, i, command);
+            status = parse_long(argc, argv, i, command, seen);
         } else {
-            status = parse_short(argc, argv, i, command);
+            status = parse_short(argc, argv, i, command, seen);
         }
         if (status != 0)
             return status;
@@ -287,6 +371,21 @@ int parse_html5_options(int argc, char **argv, html5_command &command) {
     // The sheet alone reads no source and writes no code block.
     if (command.run.style_sheet && command.run.page.fragment)
         return usage_error("%s", "--style cannot be used with --fragment");
+    // Lines have no block, title or anchors, and their host draws the tabs.
+    for (const auto &[kind, message] : lines_conflicts)
+        if ((seen & given(OPTION_LINES)) && (seen & given(kind)))
+            return usage_error("%s", message);
+    if ((seen & given(OPTION_REPLACE_TABS)) && (seen & given(OPTION_TAB_SIZE)))
+        return usage_error("%s", "--replace-tabs cannot be used with --tab-size");
+    if (command.inline_style && command.run.style_sheet)
+        return usage_error("%s", "--inline-style cannot be used with --style");
+    if (command.inline_style && (seen & given(OPTION_SCHEME)))
+        return usage_error("%s", "--scheme cannot be used with --inline-style");
+    if ((seen & given(OPTION_SCOPE)) && !command.run.style_sheet)
+        return usage_error("%s", "--scope needs --style");
+    // A host's background does not follow the reader's scheme.
+    if (!(seen & given(OPTION_SCHEME)) && command.run.style_sheet && command.run.page.lines)
+        command.run.page.scheme = SCHEME_LIGHT;
     if (command.run.style_sheet && file != nullptr)
         return usage_error("--style cannot be used with a FILE: '%s'", file);
     if (command.name != nullptr && file != nullptr && std::strcmp(file, "-") != 0)
@@ -300,5 +399,7 @@ int parse_html5_options(int argc, char **argv, html5_command &command) {
         command.run.page.title = name;
     if (command.profile == nullptr)
         command.profile = name != nullptr ? &profile_for_name(name) : &html5_profile;
+    if (command.inline_style)
+        command.profile = &inline_form(*command.profile);
     return 0;
 }

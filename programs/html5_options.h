@@ -8,6 +8,7 @@ struct html5_command {
     run_choices run;
     const markup_profile *profile; // the language's: C, C++ or text
     const char *name;              // standard input's, from --name; null: none
+    bool inline_style;             // the colours in each mark, no sheet
     bool help;
     bool version;
 };

@@ -35,7 +35,7 @@ CLOSES = (b'</strong>', b'</em>', b'</span>')
 ENTITIES = {b'&quot;': b'"', b'&amp;': b'&', b'&lt;': b'<', b'&gt;': b'>'}
 ANCHOR = re.compile(rb'<a id="L\d+" href="#L\d+"></a>')
 TAG = re.compile(rb'<[^>]*>|&[a-z]+;')
-SPLICE = re.compile(rb'\\[ \t]*\r?\n')
+SPLICE = re.compile(rb'\\[ \t\f\v]*(\r\n|\r|\n)')
 TOKEN = re.compile(r"^(\w+) '(.*)'\t.*Loc=<.*:(\d+):(\d+)>$", re.S)
 
 
@@ -92,8 +92,9 @@ def is_blank(text):
 
 
 def has_line_end(text):
-    """A line feed that no splice makes."""
-    return b'\n' in SPLICE.sub(b'', text)
+    """A line end (LF, CR) that no splice makes."""
+    text = SPLICE.sub(b'', text)
+    return b'\n' in text or b'\r' in text
 
 
 def reference_classes(data, tokens, keywords):
@@ -139,12 +140,12 @@ def reference_classes(data, tokens, keywords):
         line_start = False
         if kind == 'less' and header:
             line_end = len(data)
-            for stop in (b'\n',):
+            for stop in (b'\n', b'\r'):
                 found = data.find(stop, start)
                 if found != -1:
                     line_end = min(line_end, found)
             close = data.find(b'>', start, line_end)
-            stop = close + 1 if close != -1 else len(data[:line_end].rstrip(b' \t\r'))
+            stop = close + 1 if close != -1 else len(data[:line_end].rstrip(b' \t'))
             classes[start:stop] = 's' * (stop - start)
             while i < len(tokens) and tokens[i][1] < stop:
                 i += 1
@@ -187,10 +188,6 @@ def known_limit(data, at, ours, clangs):
     for m in SPLICE.finditer(data, max(0, at - 20), at + 20):
         if m.start() <= at < m.end():
             return 'splice'
-    # A CR before the line feed that ends a line comment or an unclosed
-    # literal stays inside it.
-    if data[at] == 0x0d and data[at + 1:at + 2] == b'\n' and ours in 'chs' and clangs == '.':
-        return 'CR at the end of a line comment or an unclosed literal'
     if clangs == '?':
         return 'a splice inside a word, a number or a two-byte token; a bad raw string'
     return None
@@ -242,9 +239,10 @@ def sources():
                  os.path.join(HERE, 'browser', 'fixture.utf8.cpp')):
         with open(path, 'rb') as f:
             yield os.path.basename(path), f.read()
-    # A CR alone ends a line for clang, not on the page (a known limit).
     for i, data in enumerate(c_like.sources(40, seed=2017, encoding='utf-8')):
-        yield 'validation source %d' % i, re.sub(rb'\r(?!\n)', b'\r\n', data)
+        yield 'validation source %d' % i, data
+    yield 'lone carriage returns', (b'// a\rint x; "b\rint y; \'c\rint z; /* d\r*/ int w;\r'
+                                    b'#include <e\rint v; // f \\\rg\rint u;\r\n')
     # A splice ends at its first line end: after backslash, CR, the CR LF
     # that follows ends the comment.
     yield 'splices before carriage returns', (b'// a \\\r\r\nint x;\n// b \\ \r\r\nint y;\n'
