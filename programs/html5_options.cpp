@@ -71,14 +71,21 @@ struct option {
 };
 
 constexpr option options[] = {
-    {"output", 'o', true, OPTION_OUTPUT},      {"title", 't', true, OPTION_TITLE},
-    {"fragment", 'f', false, OPTION_FRAGMENT}, {"style", 0, false, OPTION_STYLE},
-    {"id-prefix", 0, true, OPTION_ID_PREFIX},  {"tab-size", 0, true, OPTION_TAB_SIZE},
-    {"language", 'l', true, OPTION_LANGUAGE},  {"name", 0, true, OPTION_NAME},
-    {"lines", 0, false, OPTION_LINES},         {"replace-tabs", 0, true, OPTION_REPLACE_TABS},
-    {"scheme", 0, true, OPTION_SCHEME},        {"scope", 0, true, OPTION_SCOPE},
+    {"output", 'o', true, OPTION_OUTPUT},
+    {"title", 't', true, OPTION_TITLE},
+    {"fragment", 'f', false, OPTION_FRAGMENT},
+    {"style", 0, false, OPTION_STYLE},
+    {"id-prefix", 0, true, OPTION_ID_PREFIX},
+    {"tab-size", 0, true, OPTION_TAB_SIZE},
+    {"language", 'l', true, OPTION_LANGUAGE},
+    {"name", 0, true, OPTION_NAME},
+    {"lines", 0, false, OPTION_LINES},
+    {"replace-tabs", 0, true, OPTION_REPLACE_TABS},
+    {"scheme", 0, true, OPTION_SCHEME},
+    {"scope", 0, true, OPTION_SCOPE},
     {"inline-style", 0, false, OPTION_INLINE_STYLE},
-    {"help", 'h', false, OPTION_HELP},         {"version", 'V', false, OPTION_VERSION},
+    {"help", 'h', false, OPTION_HELP},
+    {"version", 'V', false, OPTION_VERSION},
 };
 
 // Which options the command line gave, for the ones that exclude others.

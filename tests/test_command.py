@@ -114,6 +114,38 @@ def without_state(folder, names, in_dir):
         s.startswith(b'pre.code') for s in selectors), repr(selectors))
     check('--style --tab-size=3', in_dir(folder, ['--tab-size=3', '--style']),
           platform_output(sheet.replace(b'tab-size:8}', b'tab-size:3}')))
+    # The schemes and scopes of the sheet, and the colours alone for hosts.
+    light, dark = sheet.split(b'@media(prefers-color-scheme:dark){\n')
+    dark = dark[:dark.rindex(b'}\n')]
+    marks = b''.join(re.findall(rb'pre\.code \.[a-z]+\{[^}]*\}\n', light))
+    dark_marks = b''.join(re.findall(rb'pre\.code \.[a-z]+\{[^}]*\}\n', dark))
+    r.check('the sheet has six marks in each scheme', marks.count(b'\n') == 6 and
+            dark_marks.count(b'\n') == 6, repr(marks))
+    scope = b'div#cgit table.blob td.lines'
+    for args, want in (
+            (['--scheme=light'], light), (['--scheme=dark'], light + dark),
+            (['--scheme=auto'], sheet), (['--lines'], marks),
+            (['--lines', '--scheme=dark'], marks + dark_marks),
+            (['--lines', '--scheme=auto'],
+             marks + b'@media(prefers-color-scheme:dark){\n' + dark_marks + b'}\n'),
+            (['--scope=' + scope.decode()], sheet.replace(b'pre.code', scope)),
+            (['--lines', '--scope', scope.decode()], marks.replace(b'pre.code', scope))):
+        check('--style %s' % ' '.join(args), in_dir(folder, ['--style'] + args),
+              platform_output(want))
+    native = PAGE.replace(b'\r\n', b'\n')
+    whole_sheet = native[native.index(b'<style>\n') + 8:native.index(b'</style>')]
+    page_dark = b'body{background:#0d1117;color:#e6edf3}'
+    for scheme, want in (('light', light), ('dark', light + dark + page_dark + b'\n')):
+        check('--scheme=%s: the page' % scheme, in_dir(folder, ['--scheme=' + scheme]),
+              platform_output(native.replace(whole_sheet, want)))
+    # No sheet: the block and each mark carry the light colours, no numbers.
+    inline = in_dir(folder, ['--inline-style'], b'int x; // c\n').stdout
+    r.check('--inline-style: no sheet, no anchors, colours in the marks',
+            b'<style' not in inline and b'<a ' not in inline and
+            b'<pre class="code" style="color:#1f2328;background:#fff">' in inline and
+            b'<strong class="keyword" style="color:#0033b3">int</strong>' in inline and
+            b'<em class="comment" style="color:#116329;font-style:normal">// c</em>' in inline,
+            repr(inline))
 
     # The language: -l, or the name of FILE or of --name.
     lang_source = b'int *new = R"(x)"; class c; # x\n'
@@ -170,7 +202,22 @@ def without_state(folder, names, in_dir):
             (['--language=C'], '--language must be c, c++ (or cpp) or text'),
             (['--language='], '--language must be c, c++ (or cpp) or text'),
             (['--name='], '--name must not be empty'),
-            (['--name=a.c', 'main.cpp'], "--name is for standard input, not a FILE: 'main.cpp'")):
+            (['--name=a.c', 'main.cpp'], "--name is for standard input, not a FILE: 'main.cpp'"),
+            (['--lines', '-f'], '--lines cannot be used with --fragment'),
+            (['-t', 'T', '--lines'], '--lines cannot be used with --title'),
+            (['--lines', '--id-prefix=p'], '--lines cannot be used with --id-prefix'),
+            (['--lines', '--tab-size=4'], '--lines cannot be used with --tab-size'),
+            (['--replace-tabs=0'], '--replace-tabs must be 1 to 16'),
+            (['--replace-tabs=17'], '--replace-tabs must be 1 to 16'),
+            (['--replace-tabs=8', '--tab-size=8'], '--replace-tabs cannot be used with --tab-size'),
+            (['--scheme=blue'], '--scheme must be light, dark or auto'),
+            (['--inline-style', '--style'], '--inline-style cannot be used with --style'),
+            (['--inline-style', '--scheme=dark'], '--scheme cannot be used with --inline-style'),
+            (['--scope=td'], '--scope needs --style')) + tuple(
+            (['--style', '--scope=' + bad],
+             '--scope must be a selector without { } ; , < @ \\ quotes, /* or a line feed')
+            for bad in ('', 'a{', 'a}', 'a;b', 'a,b', 'a<b', '@media', 'a\\b', 'a"b', "a'b",
+                        'a/*b', 'a\nb')):
         check('%r' % args, in_dir(folder, ['-o', 'never.html'] + args), b'', 2,
               usage_error(text))
     r.check('no output file after usage errors', not os.path.exists(
