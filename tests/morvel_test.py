@@ -5,6 +5,7 @@ what it reads and writes: MORVEL_EMULATOR (wine, for the Windows build) goes
 before the program, MORVEL_EXE_SUFFIX after its name.
 """
 import os
+import re
 import subprocess
 import sys
 
@@ -567,3 +568,36 @@ class Results:
     def finish(self):
         print('%d passed, %d failed' % (self.passed, self.failed))
         sys.exit(1 if self.failed else 0)
+
+
+MARKUP = re.compile(rb'<(/?)([a-z]+)[^>]*>|&(quot|amp|lt|gt);|[<>&]')
+ENTITY_TEXT = {b'quot': b'"', b'amp': b'&', b'lt': b'<', b'gt': b'>'}
+
+
+def read_marked(body):
+    """The text of marked-up code and the class of each of its bytes; raises
+    ValueError where a tag closes what is not open, or a bare < > & stands."""
+    text, classes, open_tags = bytearray(), [], []
+    at = 0
+    for m in MARKUP.finditer(body):
+        chunk = body[at:m.start()]
+        text += chunk
+        classes += [open_tags[-1][1] if open_tags else ''] * len(chunk)
+        at = m.end()
+        closing, name, entity = m.group(1), m.group(2), m.group(3)
+        if entity:
+            text += ENTITY_TEXT[entity]
+            classes.append(open_tags[-1][1] if open_tags else '')
+        elif name is None:
+            raise ValueError('a bare %r' % m.group())
+        elif closing:
+            if not open_tags or open_tags[-1][0] != name:
+                raise ValueError('</%s> closes what is not open' % name.decode())
+            open_tags.pop()
+        else:
+            found = re.search(rb'class="([a-z]+)"', m.group())
+            open_tags.append((name, found.group(1).decode() if found else name.decode()))
+    chunk = body[at:]
+    text += chunk
+    classes += [open_tags[-1][1] if open_tags else ''] * len(chunk)
+    return bytes(text), classes, open_tags

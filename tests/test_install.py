@@ -31,4 +31,23 @@ with tempfile.TemporaryDirectory() as destdir:
                                        timeout=120)
             r.same(name + ' installed program writes the same page', installed.stdout,
                    run(name, sample).stdout)
+    # The filters for cgit and gitweb, which find morvel-html5 from their own
+    # place whatever the prefix; Windows has no use for them.
+    for name, args, data, want in (
+            ('cgit-source-filter', ['x.cpp'], b'int new;\n',
+             b'<strong class="keyword">int</strong> <strong class="keyword">new</strong>;\n'),
+            ('gitweb-highlight', ['--replace-tabs=4', '--fragment', '--syntax', 'c'],
+             b'\tint new;\n', b'    <strong class="keyword">int</strong> new;\n'),
+            ('gitweb-highlight', ['--replace-tabs=8', '--fragment', '--force'], b'int x;\n',
+             b'int x;\n')):
+        path = os.path.join(root, 'lib', 'morvel', name)
+        if EMULATOR:
+            r.check(name + ' not installed for Windows', not os.path.exists(path), path)
+            continue
+        done = subprocess.run([path, *args], input=data, capture_output=True, timeout=60,
+                              env=dict(os.environ, PATH='/nonexistent')) \
+            if os.path.isfile(path) else None
+        r.check('%s %s: the installed program, not one on PATH' % (name, ' '.join(args)),
+                done is not None and done.stdout == want and done.returncode == 0,
+                repr(done and (done.stdout, done.stderr)))
 r.finish()

@@ -8,45 +8,14 @@ Usage: test_lines.py BIN_DIR"""
 import os
 import re
 
-from morvel_test import HERE, PAGES, WINDOWS, Results, platform_input, run
+from morvel_test import HERE, PAGES, WINDOWS, Results, platform_input, read_marked, run
 import c_like
 from scanner_cases import C_CASES, HTML5_CASES, TEXT_CASES
 
 ROOT = os.path.dirname(HERE)
 CR_PICTURE = '\u240d'.encode()
-TAG = re.compile(rb'<(/?)([a-z]+)[^>]*>|&(quot|amp|lt|gt);|[<>&]')
-ENTITIES = {b'quot': b'"', b'amp': b'&', b'lt': b'<', b'gt': b'>'}
 ANCHOR = re.compile(rb'<a id="L\d+" href="#L\d+"></a>')
 r = Results()
-
-
-def read_marked(body):
-    """The text of marked-up code and the class of each of its bytes; raises
-    ValueError where a tag closes what is not open, or a bare < > & stands."""
-    text, classes, open_tags = bytearray(), [], []
-    at = 0
-    for m in TAG.finditer(body):
-        chunk = body[at:m.start()]
-        text += chunk
-        classes += [open_tags[-1][1] if open_tags else ''] * len(chunk)
-        at = m.end()
-        closing, name, entity = m.group(1), m.group(2), m.group(3)
-        if entity:
-            text += ENTITIES[entity]
-            classes.append(open_tags[-1][1] if open_tags else '')
-        elif name is None:
-            raise ValueError('a bare %r' % m.group())
-        elif closing:
-            if not open_tags or open_tags[-1][0] != name:
-                raise ValueError('</%s> closes what is not open' % name.decode())
-            open_tags.pop()
-        else:
-            found = re.search(rb'class="([a-z]+)"', m.group())
-            open_tags.append((name, found.group(1).decode() if found else name.decode()))
-    chunk = body[at:]
-    text += chunk
-    classes += [open_tags[-1][1] if open_tags else ''] * len(chunk)
-    return bytes(text), classes, open_tags
 
 
 def native(output):

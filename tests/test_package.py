@@ -100,6 +100,8 @@ try:
                 r.check('zip holds the programs, their man pages as text, the README and '
                         'the licence',
                         want <= names, 'missing %s' % sorted(want - names))
+                r.check('zip leaves out the filters for cgit and gitweb',
+                        not any('/lib/morvel/' in n for n in names), repr(sorted(names)))
                 text = z.read(top + 'share/doc/morvel/morvel-html5.txt') \
                     if top + 'share/doc/morvel/morvel-html5.txt' in names else b''
                 r.check('a man page as text reads without man', b'EXIT STATUS' in text and
@@ -129,7 +131,9 @@ try:
             want = {'usr/bin/morvel-' + n for n in PROGRAMS}
             want |= {'usr/share/man/man1/morvel-%s.1.gz' % n for n in PROGRAMS}
             want |= {'usr/share/doc/morvel/copyright', 'usr/share/doc/morvel/changelog.gz'}
-            r.check('deb holds five programs, five gzipped man pages, copyright and changelog',
+            want |= {'usr/lib/morvel/cgit-source-filter', 'usr/lib/morvel/gitweb-highlight'}
+            r.check('deb holds five programs, five gzipped man pages, copyright, changelog '
+                    'and the filters for cgit and gitweb',
                     want <= files, 'missing %s' % sorted(want - files))
             fields = {}
             for field in ('Package', 'Version', 'Section', 'Priority', 'Maintainer',
@@ -154,6 +158,14 @@ try:
                                           timeout=60)
                     r.same(name + ' from the deb writes the build\'s page', done.stdout,
                            run(name, SAMPLE).stdout)
+            # The filters find the program from their own place in the package.
+            filter_path = os.path.join(root, 'usr', 'lib', 'morvel', 'cgit-source-filter')
+            if os.path.isfile(filter_path):
+                done = subprocess.run([filter_path, 'x.c'], input=b'int new;\n',
+                                      capture_output=True, timeout=60,
+                                      env=dict(os.environ, PATH='/nonexistent'))
+                r.same('the deb\'s cgit filter runs the deb\'s morvel-html5', done.stdout,
+                       b'<strong class="keyword">int</strong> new;\n')
 
             if shutil.which('lintian'):
                 done = subprocess.run(['lintian', '--allow-root', deb], capture_output=True,

@@ -120,7 +120,10 @@ def options_pages(tmp):
     made = []
     source = inputs_for('html5')[1][1]
     for title, args in (('title', ['-t', '<&"> é']), ('tab size', ['--tab-size=3']),
-                        ('id prefix', ['--id-prefix=x_1-'])):
+                        ('id prefix', ['--id-prefix=x_1-']), ('inline style', ['--inline-style']),
+                        ('light scheme', ['--scheme=light']), ('dark scheme', ['--scheme=dark']),
+                        ('C', ['-l', 'c']), ('text', ['-l', 'text']),
+                        ('tabs replaced', ['--replace-tabs=4'])):
         path = os.path.join(tmp, 'html5-option-%s.html' % title.replace(' ', '-'))
         with open(path, 'wb') as f:
             f.write(run('html5', source, args).stdout)
