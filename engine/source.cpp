@@ -1,6 +1,7 @@
 #include "engine/source.h"
 
 #include "engine/scan.h"
+#include "engine/stdio_calls.h"
 
 void start_source(source &in, std::FILE *file, unsigned tab_width) {
     in.next = in.end = in.text;
@@ -46,7 +47,7 @@ int refill_source(source &in) {
     // A block of stdio's own size: a long input is read, and its page
     // written, a block at a time.
     const std::size_t wanted = source_block;
-    const std::size_t count = std::fread(tabs_stay ? in.text : in.block, 1, wanted, in.file);
+    const std::size_t count = read_block(tabs_stay ? in.text : in.block, wanted, in.file);
     if (count < wanted) {
         in.ended = true;
         if (std::ferror(in.file))

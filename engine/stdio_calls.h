@@ -1,7 +1,7 @@
 #ifndef MORVEL_STDIO_CALLS_H
 #define MORVEL_STDIO_CALLS_H
 
-// The engine's four stdio calls, each in the fastest safe form that the
+// The engine's stdio calls, each in the fastest safe form that the
 // platform has, and the few calls on files and arguments that differ between
 // platforms. CMake chooses the form (MORVEL_STDIO: gnu, posix or windows) and
 // defines one of the names tested here; this is the only file that asks.
@@ -41,6 +41,9 @@ inline std::size_t write_run(const char *bytes, std::size_t length, std::FILE *o
     return fwrite_unlocked(bytes, 1, length, out);
 }
 inline int write_text(const char *text, std::FILE *out) { return fputs_unlocked(text, out); }
+inline std::size_t read_block(unsigned char *bytes, std::size_t size, std::FILE *in) {
+    return fread_unlocked(bytes, 1, size, in);
+}
 
 #elif defined(MORVEL_STDIO_POSIX)
 
@@ -51,6 +54,9 @@ inline std::size_t write_run(const char *bytes, std::size_t length, std::FILE *o
     return std::fwrite(bytes, 1, length, out);
 }
 inline int write_text(const char *text, std::FILE *out) { return std::fputs(text, out); }
+inline std::size_t read_block(unsigned char *bytes, std::size_t size, std::FILE *in) {
+    return std::fread(bytes, 1, size, in);
+}
 
 #elif defined(MORVEL_STDIO_WINDOWS)
 
@@ -68,6 +74,15 @@ inline std::size_t write_run(const char *bytes, std::size_t length, std::FILE *o
 }
 #endif
 inline int write_text(const char *text, std::FILE *out) { return std::fputs(text, out); }
+// A byte at a time, as the Shift_JIS programs read: the runtime's fread of
+// a text stream reads on past the Ctrl-Z that ends it for getc.
+inline std::size_t read_block(unsigned char *bytes, std::size_t size, std::FILE *in) {
+    std::size_t count = 0;
+    int c;
+    while (count < size && (c = _getc_nolock(in)) != EOF)
+        bytes[count++] = static_cast<unsigned char>(c);
+    return count;
+}
 
 // Names reach the program in the system's wide form and stay UTF-8 inside
 // it, the page's encoding; each call turns them back. Files are text
