@@ -4,8 +4,32 @@
 
 namespace {
 
+// What the compiler takes into a raw string's delimiter: not a space, a
+// parenthesis, a backslash, $, @, `, a control byte or one from 0x80 up.
 bool is_delimiter_byte(int c) {
-    return c >= 0x21 && c <= 0x7e && c != '(' && c != ')' && c != '\\' && c != '"';
+    return c >= 0x21 && c <= 0x7e && c != '(' && c != ')' && c != '\\' && c != '$' && c != '@' &&
+           c != '`';
+}
+
+// A raw string whose delimiter is bad: what the compiler takes for it, from
+// the prefix through the next quote, over line ends, or to the end of input.
+int scan_bad_raw_string(const mark_tags &string, scanner &s, int c) {
+    source &in = *s.in;
+    for (;;) {
+        if (c == EOF)
+            return SCAN_END;
+        if (c == '\n' || c == '\r') {
+            c = put_line_end(s, c, &string);
+            if (c == WRITE_FAILED)
+                return SCAN_FAILED;
+            continue;
+        }
+        if (!put_escaped(tab_keeping_escape_table, c, s.out))
+            return SCAN_FAILED;
+        if (c == '"')
+            return put_tag(string.close, s.out) ? SCAN_CODE : SCAN_FAILED;
+        c = read_byte(in);
+    }
 }
 
 } // namespace
@@ -13,21 +37,23 @@ bool is_delimiter_byte(int c) {
 int scan_raw_string(const mark_tags &string, scanner &s, int c) {
     const escapes &table = tab_keeping_escape_table;
     source &in = *s.in;
+    // The delimiter is looked at before any of it is read: c, then the bytes
+    // after it, up to the "(" that makes it good.
     char closing[longest_delimiter + 2] = {')'};
     std::size_t delimiter_length = 0;
-    while (c != '(') {
-        if (delimiter_length == longest_delimiter || !is_delimiter_byte(c)) {
-            if (!put_escaped_run(table, closing + 1, delimiter_length, s.out))
-                return SCAN_FAILED;
-            s.next_byte = c;
-            return SCAN_STRING;
-        }
-        closing[++delimiter_length] = static_cast<char>(c);
-        c = read_byte(in);
+    int b = c;
+    while (delimiter_length < longest_delimiter && is_delimiter_byte(b)) {
+        closing[++delimiter_length] = static_cast<char>(b);
+        b = peek_byte(in, delimiter_length - 1);
     }
+    if (b != '(')
+        return scan_bad_raw_string(string, s, c);
     if (!put_escaped_run(table, closing + 1, delimiter_length, s.out) ||
         write_byte('(', s.out) == EOF)
         return SCAN_FAILED;
+    // What was looked at is read: the delimiter after c, and the "(".
+    for (std::size_t i = 0; i < delimiter_length; ++i)
+        read_byte(in);
     closing[delimiter_length + 1] = '"';
     const std::size_t closing_length = delimiter_length + 2;
 
@@ -47,8 +73,11 @@ int scan_raw_string(const mark_tags &string, scanner &s, int c) {
         if (!put_escaped(table, c, s.out))
             return SCAN_FAILED;
         if (c == closing[matched]) {
-            if (++matched == closing_length)
+            if (++matched == closing_length) {
+                s.after_literal = true;
+                s.after_string = true;
                 return put_tag(string.close, s.out) ? SCAN_CODE : SCAN_FAILED;
+            }
         } else {
             // Only the first byte of the closing is a ")".
             matched = c == ')' ? 1 : 0;

@@ -65,6 +65,8 @@ struct scanner {
     bool anchors;  // an anchor starts each line
     // In lines, the input ended right after a line feed that closed a mark.
     bool mark_closed;
+    bool after_literal; // a literal has just closed: a name right after it may be its suffix
+    bool after_string;  // and it was a string
     unsigned long long line;
     // The line's anchor, <a id="PLN" href="#PLN"></a>: room for a prefix
     // of the longest kind twice and a 20-digit number twice.

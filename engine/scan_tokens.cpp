@@ -86,6 +86,7 @@ struct token_rules {
     measured_tag number_open, number_close, directive_open, directive_close;
     const keyword_set *keywords;
     bool raw_strings;
+    bool suffixes; // a name right after a literal is its suffix (C++)
 };
 
 bool is_letter(int b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
@@ -236,6 +237,8 @@ token_rules make_token_rules(const markup_profile &profile) {
     r.directive_close = measure(marks.directive_close);
     r.keywords = profile.keywords;
     r.raw_strings = profile.raw_strings;
+    // C++ has both; C neither.
+    r.suffixes = profile.raw_strings;
     return r;
 }
 
@@ -709,13 +712,57 @@ int scan_literal(const token_rules &r, scanner &s, int c, unsigned char closing_
         default:
             if (!put_kept(c, out))
                 return SCAN_FAILED;
-            if (kind == closing_quote && !escaped)
+            if (kind == closing_quote && !escaped) {
+                s.after_literal = r.suffixes;
+                s.after_string = closing_quote == TEXT_QUOTE;
                 return put_tag(close, out) ? SCAN_CODE : SCAN_FAILED;
+            }
             escaped = false;
             break;
         }
         c = read_byte(in);
     }
+}
+
+// The suffixes of the standard library, which the compiler takes after a
+// string literal although they do not start with "_" (operator""if).
+bool is_standard_suffix(const char *name, std::size_t length) {
+    static constexpr const char *suffixes[] = {"s",   "sv", "if", "i",  "il", "h",
+                                               "min", "ms", "us", "ns", "y",  "d"};
+    for (const char *suffix : suffixes)
+        if (std::strlen(suffix) == length && std::memcmp(suffix, name, length) == 0)
+            return true;
+    return false;
+}
+
+// After a literal, c and what follows: the name that is its suffix, as the
+// compiler takes one ("_" first, or after a string a standard suffix), is
+// ordinary text whatever it spells ("x"if, operator""if, 'a'_c). Gives the
+// byte after it; c where no suffix starts.
+int put_suffix(const token_rules &r, scanner &s, int c, bool after_string) {
+    source &in = *s.in;
+    const unsigned char kind = code_class(r, c);
+    if (kind != CODE_WORD && kind != CODE_HELD)
+        return c;
+    if (c != '_') {
+        if (!after_string)
+            return c;
+        char name[4] = {static_cast<char>(c)};
+        std::size_t length = 1;
+        int b = peek_byte(in, 0);
+        while (length < sizeof name && is_word_class(code_class(r, b)) && b != '$') {
+            name[length] = static_cast<char>(b);
+            b = peek_byte(in, length++);
+        }
+        if (!is_standard_suffix(name, length))
+            return c;
+    }
+    do {
+        if (write_byte(c, s.out) == EOF)
+            return WRITE_FAILED;
+        c = read_byte(in);
+    } while (is_word_class(code_class(r, c)));
+    return c;
 }
 
 // A UTF-8 byte-order mark at the start of input is a blank; gives the byte
@@ -757,6 +804,12 @@ MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile,
         int next_state;
         switch (scan_state) {
         case SCAN_CODE:
+            if (s.after_literal) {
+                s.after_literal = false;
+                const int after = put_suffix(r, s, c, s.after_string);
+                next_state = after == WRITE_FAILED ? SCAN_FAILED : scan_code(r, s, after);
+                break;
+            }
             next_state = scan_code(r, s, c);
             break;
         case SCAN_COMMENT:

@@ -1,5 +1,7 @@
 #include "engine/source.h"
 
+#include <cstring>
+
 #include "engine/scan.h"
 #include "engine/stdio_calls.h"
 
@@ -15,10 +17,10 @@ void start_source(source &in, std::FILE *file, unsigned tab_width) {
 namespace {
 
 // A column is a character: a UTF-8 sequence counts once, at its first byte.
-std::size_t replace_tabs(source &in, std::size_t count) {
+std::size_t replace_tabs(source &in, std::size_t count, unsigned char *into) {
     const unsigned width = in.tab_width;
     unsigned column = in.column;
-    unsigned char *out = in.text;
+    unsigned char *out = into;
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned char b = in.block[i];
         if (b == '\t') {
@@ -35,27 +37,31 @@ std::size_t replace_tabs(source &in, std::size_t count) {
             column = 0;
     }
     in.column = column;
-    return static_cast<std::size_t>(out - in.text);
+    return static_cast<std::size_t>(out - into);
 }
 
 } // namespace
 
-int refill_source(source &in) {
-    if (in.ended)
-        return EOF;
-    const bool tabs_stay = in.tab_width == 0;
-    // A block of stdio's own size: a long input is read, and its page
-    // written, a block at a time.
-    const std::size_t wanted = source_block;
-    const std::size_t count = read_block(tabs_stay ? in.text : in.block, wanted, in.file);
-    if (count < wanted) {
-        in.ended = true;
-        if (std::ferror(in.file))
-            in.read_error = failure_reason();
+bool fill_source(source &in, std::size_t count) {
+    while (static_cast<std::size_t>(in.end - in.next) < count) {
+        if (in.ended)
+            return false;
+        // What is left goes to the front, and a block after it.
+        const std::size_t left = static_cast<std::size_t>(in.end - in.next);
+        if (left != 0 && in.next != in.text)
+            std::memmove(in.text, in.next, left);
+        in.next = in.text;
+        unsigned char *const into = in.text + left;
+        const bool tabs_stay = in.tab_width == 0;
+        // A block of stdio's own size: a long input is read, and its page
+        // written, a block at a time.
+        const std::size_t read = read_block(tabs_stay ? into : in.block, source_block, in.file);
+        if (read < source_block) {
+            in.ended = true;
+            if (std::ferror(in.file))
+                in.read_error = failure_reason();
+        }
+        in.end = into + (tabs_stay ? read : replace_tabs(in, read, into));
     }
-    if (count == 0)
-        return EOF;
-    in.next = in.text;
-    in.end = in.text + (tabs_stay ? count : replace_tabs(in, count));
-    return *in.next++;
+    return true;
 }

@@ -73,9 +73,11 @@ struct reading {
         return at(k) == '\n' ? k + 1 : 0;
     }
 
-    std::size_t literal_end(std::size_t quote_at, int quote) const {
+    // Where the literal ends; closed is set where its closing quote ended it.
+    std::size_t literal_end(std::size_t quote_at, int quote, bool &closed) const {
         std::size_t k = quote_at + 1;
         bool escaped = false;
+        closed = false;
         while (k < size) {
             if (const std::size_t end = splice_end(k)) {
                 k = end;
@@ -83,28 +85,40 @@ struct reading {
             }
             if (is_line_end(data[k]))
                 break;
-            if (data[k] == quote && !escaped)
+            if (data[k] == quote && !escaped) {
+                closed = true;
                 return k + 1;
+            }
             escaped = data[k] == '\\' && !escaped;
             ++k;
         }
         return k;
     }
 
-    // The end of the raw string whose quote is at quote_at, or 0 when what
-    // follows the quote is no delimiter and "(".
-    std::size_t raw_end(std::size_t quote_at) const {
+    // The end of the raw string whose quote is at quote_at; one whose
+    // delimiter is bad runs through the next quote, over lines, and never
+    // closes.
+    std::size_t raw_end(std::size_t quote_at, bool &closed) const {
         std::size_t k = quote_at + 1;
         while (k < size && k - quote_at - 1 < 16 && data[k] >= 0x21 && data[k] <= 0x7e &&
-               !is_one_of(data[k], "()\\\""))
+               !is_one_of(data[k], "()\\$@`"))
             ++k;
-        if (at(k) != '(')
-            return 0;
         const std::string text(reinterpret_cast<const char *>(data), size);
+        closed = false;
+        if (at(k) != '(') {
+            const std::size_t found = text.find('"', quote_at + 1);
+            return found == std::string::npos ? size : found + 1;
+        }
         const std::string closing = ")" + text.substr(quote_at + 1, k - quote_at - 1) + "\"";
         const std::size_t found = text.find(closing, k + 1);
-        return found == std::string::npos ? size : found + closing.size();
+        closed = found != std::string::npos;
+        return closed ? found + closing.size() : size;
     }
+
+    // After a literal that closed, the name right after it that the compiler
+    // takes for its suffix: one that starts with "_", or after a string one
+    // of the standard library's.
+    std::size_t suffix_end(std::size_t k, bool closed, bool string) const;
 };
 
 bool is_word_byte(int c) {
@@ -113,6 +127,20 @@ bool is_word_byte(int c) {
 }
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+std::size_t reading::suffix_end(std::size_t k, bool closed, bool string) const {
+    if (!closed || !profile.raw_strings || !is_word_byte(at(k)) || is_digit(at(k)))
+        return k;
+    std::size_t end = k;
+    while (is_word_byte(at(end)))
+        ++end;
+    std::string name;
+    for (std::size_t j = k; j < end && at(j) != '$'; ++j)
+        name += static_cast<char>(at(j));
+    static const std::set<std::string> standard = {"s",   "sv", "if", "i",  "il", "h",
+                                                   "min", "ms", "us", "ns", "y",  "d"};
+    return at(k) == '_' || (string && standard.count(name) != 0) ? end : k;
+}
 
 bool is_keyword_word(const std::string &candidate) {
     static const std::set<std::string> keywords = [] {
@@ -266,30 +294,37 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             const bool raw = profile.raw_strings && (word == "R" || word == "LR" || word == "uR" ||
                                                      word == "UR" || word == "u8R");
             std::size_t end = 0;
+            bool closed = false;
+            bool string = true;
             if (r.at(k) == '\'' && encoding) {
-                end = r.literal_end(k, '\'');
+                end = r.literal_end(k, '\'', closed);
                 r.span(marks.char_open, marks.char_close, i, end);
-            } else if (r.at(k) == '"' && raw && r.raw_end(k) != 0) {
-                end = r.raw_end(k);
+                string = false;
+            } else if (r.at(k) == '"' && raw) {
+                end = r.raw_end(k, closed);
                 r.span(profile.string_open, profile.string_close, i, end);
-            } else if (r.at(k) == '"' && (encoding || raw)) {
-                end = r.literal_end(k, '"');
+            } else if (r.at(k) == '"' && encoding) {
+                end = r.literal_end(k, '"', closed);
                 r.span(profile.string_open, profile.string_close, i, end);
             } else {
-                end = k;
                 r.out += is_keyword_word(word) ? profile.keyword_open + word + profile.keyword_close
                                                : word;
+                i = k;
+                continue;
             }
-            i = end;
+            i = r.suffix_end(end, closed, string);
+            r.put(end, i);
             continue;
         }
         if (c == '"' || c == '\'') {
-            const std::size_t end = r.literal_end(i, c);
+            bool closed = false;
+            const std::size_t end = r.literal_end(i, c, closed);
             if (c == '"')
                 r.span(profile.string_open, profile.string_close, i, end);
             else
                 r.span(marks.char_open, marks.char_close, i, end);
-            i = end;
+            i = r.suffix_end(end, closed, c == '"');
+            r.put(end, i);
             continue;
         }
         r.put(i, i + 1);

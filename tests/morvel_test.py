@@ -170,6 +170,9 @@ _Noreturn _Static_assert _Thread_local typeof typeof_unqual""".split())
 RAW_PREFIXES = {b'R', b'LR', b'uR', b'UR', b'u8R'}
 WORD_BYTES = set(b'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_')
 DELIMITER_BYTES = set(range(0x21, 0x7f)) - set(b'()\\"')
+# What clang takes into a raw string's delimiter: a quote too, no $ @ `.
+RAW_DELIMITER_BYTES = set(range(0x21, 0x7f)) - set(b'()\\$@`')
+STANDARD_SUFFIXES = set(b's sv if i il h min ms us ns y d'.split())
 
 
 def escaped(data):
@@ -363,6 +366,7 @@ def model_token_body(data):
         return k + 1 if byte(k) == 0x0a else None
 
     def literal_end(quote_at, quote):
+        """Where the literal ends, and whether its closing quote ended it."""
         k, escaped = quote_at + 1, False
         while k < n:
             end = splice_end(k)
@@ -373,20 +377,37 @@ def model_token_body(data):
             if b in LINE_END_BYTES:
                 break
             if b == quote and not escaped:
-                return k + 1
+                return k + 1, True
             escaped = b == 0x5c and not escaped
             k += 1
-        return k
+        return k, False
 
     def raw_end(quote_at):
+        """Where the raw string ends and whether it closed; a bad delimiter's
+        runs through the next quote, over lines, and never closes."""
         k = quote_at + 1
-        while k < n and k - quote_at - 1 < 16 and data[k] in DELIMITER_BYTES:
+        while k < n and k - quote_at - 1 < 16 and data[k] in RAW_DELIMITER_BYTES:
             k += 1
         if byte(k) != 0x28:
-            return None
+            found = data.find(b'"', quote_at + 1)
+            return (n if found == -1 else found + 1), False
         closing = b')' + data[quote_at + 1:k] + b'"'
         found = data.find(closing, k + 1)
-        return n if found == -1 else found + len(closing)
+        return (n, False) if found == -1 else (found + len(closing), True)
+
+    def suffix_end(k, closed, string):
+        """After a literal that closed, the name right after it that clang
+        takes for its suffix: one that starts with _, or after a string one
+        of the standard library's."""
+        if not closed or byte(k) not in TOKEN_WORD_BYTES or 0x30 <= data[k] <= 0x39:
+            return k
+        end = k
+        while byte(end) in TOKEN_WORD_BYTES:
+            end += 1
+        name = re.match(rb'[A-Za-z0-9_]*', data[k:end]).group()
+        if data[k] == 0x5f or (string and name in STANDARD_SUFFIXES):
+            return end
+        return k
 
     def span(tag, start, end):
         out.append(tag)
@@ -480,25 +501,29 @@ def model_token_body(data):
                 k += 1
             word, after = data[i:k], byte(k)
             if after == 0x27 and word in ENCODING_PREFIXES:
-                end = literal_end(k, 0x27)
+                end, closed = literal_end(k, 0x27)
                 span(CHO, i, end)
-                i = end
-            elif after == 0x22 and word in RAW_PREFIXES and raw_end(k) is not None:
-                end = raw_end(k)
+                i = suffix_end(end, closed, False)
+                put(end, i)
+            elif after == 0x22 and word in RAW_PREFIXES:
+                end, closed = raw_end(k)
                 span(SO_TAG, i, end)
-                i = end
-            elif after == 0x22 and (word in ENCODING_PREFIXES or word in RAW_PREFIXES):
-                end = literal_end(k, 0x22)
+                i = suffix_end(end, closed, True)
+                put(end, i)
+            elif after == 0x22 and word in ENCODING_PREFIXES:
+                end, closed = literal_end(k, 0x22)
                 span(SO_TAG, i, end)
-                i = end
+                i = suffix_end(end, closed, True)
+                put(end, i)
             else:
                 out.append(KO_TAG + word + KC_TAG if word in keywords else word)
                 i = k
             continue
         if c in (0x22, 0x27):
-            end = literal_end(i, c)
+            end, closed = literal_end(i, c)
             span(SO_TAG if c == 0x22 else CHO, i, end)
-            i = end
+            i = suffix_end(end, closed, c == 0x22)
+            put(end, i)
             continue
         put(i, i + 1)
         i += 1

@@ -212,6 +212,15 @@ HTML5_TEMPLATES = [
     ('not prefixes', b'x"s" u9"s" uR8"s" Ru"s"', b'x{S}&quot;s&quot;{/} u9{S}&quot;s&quot;{/} '
      b'uR8{S}&quot;s&quot;{/} Ru{S}&quot;s&quot;{/}'),
     ('suffixes stay outside', b'"abc"sv "x"_s', b'{S}&quot;abc&quot;{/}sv {S}&quot;x&quot;{/}_s'),
+    # A suffix is never a keyword, whatever it spells; as clang has it, a
+    # suffix starts with _, or after a string is one of the library's.
+    ('suffixes spelled like keywords', b'"x"if operator""if \'a\'_c R"(r)"if u8"s"sv "y"1 "z" if',
+     b'{S}&quot;x&quot;{/}if {K}operator{/K}{S}&quot;&quot;{/}if {H}\'a\'{/}_c '
+     b'{S}R&quot;(r)&quot;{/}if {S}u8&quot;s&quot;{/}sv {S}&quot;y&quot;{/}{N}1{/} '
+     b'{S}&quot;z&quot;{/} {K}if{/K}'),
+    ('names that are no suffix', b'"x"int \'a\'if "x"return R"(r)"do',
+     b'{S}&quot;x&quot;{/}{K}int{/K} {H}\'a\'{/}{K}if{/K} {S}&quot;x&quot;{/}{K}return{/K} '
+     b'{S}R&quot;(r)&quot;{/}{K}do{/K}'),
     ('unclosed string ends at its line', b'"open int\nint', b'{S}&quot;open int{/}\n{K}int{/K}'),
     # A carriage return ends a line as a line feed does; CR LF is one line end.
     ('CR of an unclosed string outside', b'"open\r\nint', b'{S}&quot;open{/}\r\n{K}int{/K}'),
@@ -237,10 +246,16 @@ HTML5_TEMPLATES = [
     ('uxR is no prefix', b'uxR"(a")" int', b'uxR{S}&quot;(a&quot;{/}){S}&quot; int{/}'),
     ('raw string, 16-byte delimiter', b'R"0123456789abcdef(x)0123456789abcdef" int',
      b'{S}R&quot;0123456789abcdef(x)0123456789abcdef&quot;{/} {K}int{/K}'),
-    ('17-byte delimiter: an ordinary string', b'R"0123456789abcdefg(x)" int',
+    # A bad delimiter: the string runs through the next quote, over lines.
+    ('17-byte delimiter: through the next quote', b'R"0123456789abcdefg(x)" int',
      b'{S}R&quot;0123456789abcdefg(x)&quot;{/} {K}int{/K}'),
     ('parenthesis and backslash are no delimiter', b'R")(a)" int R"a\\(x)a\\" int',
-     b'{S}R&quot;)(a)&quot;{/} {K}int{/K} {S}R&quot;a\\(x)a\\&quot; int{/}'),
+     b'{S}R&quot;)(a)&quot;{/} {K}int{/K} {S}R&quot;a\\(x)a\\&quot;{/} {K}int{/K}'),
+    ('a space, $, @ and ` are no delimiter', b'R"a b(x\n)a b" int R"$(x)$" int R"@(" R"`(" int',
+     b'{S}R&quot;a b(x\n)a b&quot;{/} {K}int{/K} {S}R&quot;$(x)$&quot;{/} {K}int{/K} '
+     b'{S}R&quot;@(&quot;{/} {S}R&quot;`(&quot;{/} {K}int{/K}'),
+    ('a quote is a delimiter', b'R""(x)"" int', b'{S}R&quot;&quot;(x)&quot;&quot;{/} {K}int{/K}'),
+    ('a bad delimiter without a quote after it', b'R"a b\nint', b'{S}R&quot;a b\nint{/}'),
     ('a second parenthesis starts the close over', b'R"(f())" int',
      b'{S}R&quot;(f())&quot;{/} {K}int{/K}'),
     ('a line feed starts the close over', b'R"(a)\n")" int',
@@ -325,6 +340,7 @@ C_TEMPLATES = [
     ('encoding prefixes in C', b'u8"s" u"s" U"s" L"s" u\'a\' U\'a\' L\'a\' u8\'a\'',
      b'{S}u8&quot;s&quot;{/} {S}u&quot;s&quot;{/} {S}U&quot;s&quot;{/} {S}L&quot;s&quot;{/} '
      b"{H}u'a'{/} {H}U'a'{/} {H}L'a'{/} u8{H}'a'{/}"),
+    ('no suffixes in C', b'"x"if \'a\'int', b'{S}&quot;x&quot;{/}{K}if{/K} {H}\'a\'{/}{K}int{/K}'),
     ('the other rules as in C++', b"#include <a.h>\nint n = 1'000; // c\n/* d */ 'x'",
      b"{D}#include{/} {S}&lt;a.h&gt;{/}\n{K}int{/K} n = {N}1'000{/}; {C}// c{/C}\n"
      b"{C}/* d */{/C} {H}'x'{/}"),

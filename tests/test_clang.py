@@ -169,8 +169,8 @@ def reference_classes(data, tokens, keywords):
                     i += 1
                     continue
                 if m.group(2):
-                    # clang's way out of a raw string with a bad delimiter.
-                    classes[start:end] = '?' * (end - start)
+                    # A raw string with a bad delimiter, through the next quote.
+                    classes[start:end] = 's' * (end - start)
                     i += 1
                     continue
                 quote = m.group(3)
@@ -189,7 +189,7 @@ def known_limit(data, at, ours, clangs):
         if m.start() <= at < m.end():
             return 'splice'
     if clangs == '?':
-        return 'a splice inside a word, a number or a two-byte token; a bad raw string'
+        return 'a splice inside a word, a number or a two-byte token'
     return None
 
 
@@ -247,6 +247,11 @@ def sources():
     # that follows ends the comment.
     yield 'splices before carriage returns', (b'// a \\\r\r\nint x;\n// b \\ \r\r\nint y;\n'
                                               b'// c \\\r\nint z;\nint w;\n')
+    yield 'suffixes and bad delimiters', (
+        b'auto a = "x"if, b = operator""if, c = \'a\'_c, d = "x"int, e = \'a\'if;\n'
+        b'auto f = R"(r)"if + R"(r)"do + u8"s"sv + "t"_x1 + "u"ms + "v"return;\n'
+        b'auto g = R"a b(x\n)a b" + R"$(x)$" + R""(q)"" + R"0123456789abcdefg(x)" int;\n'
+        b'auto h = R"@(\nint x;\n"; int y;\n')
     yield 'every byte value', bytes(range(256))
     for seed in range(30):
         yield 'token soup %d' % seed, soup(seed)
