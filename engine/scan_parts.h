@@ -67,6 +67,7 @@ struct scanner {
     bool mark_closed;
     bool after_literal; // a literal has just closed: a name right after it may be its suffix
     bool after_string;  // and it was a string
+    bool export_first;  // export opened the line, and its import or module comes next
     unsigned long long line;
     // The line's anchor, <a id="PLN" href="#PLN"></a>: room for a prefix
     // of the longest kind twice and a 20-digit number twice.
@@ -169,6 +170,15 @@ inline bool put_keyword(const measured_tag &open, const measured_tag &close, std
 // anything else makes an ordinary string, and the bytes looked at are its
 // first (the one that ended them left in s.next_byte).
 int scan_raw_string(const mark_tags &string, scanner &s, int c);
+
+// import, module and export: the words that may open a module or import line.
+bool is_module_word(const char *word, std::size_t length);
+
+// At the start of a logical line (C++), after one of those words, c the
+// byte after it: whether the word opens a module or import line, as the
+// preprocessing grammar has it; for export, whether such a line follows.
+// Reads nothing: it looks ahead.
+bool opens_module_line(source &in, const char *word, std::size_t length, int c);
 
 // The scan of a profile that keeps the older rules.
 stream_errors scan_older(const markup_profile &profile, std::FILE *in, std::FILE *out);

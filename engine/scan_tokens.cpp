@@ -86,7 +86,8 @@ struct token_rules {
     measured_tag number_open, number_close, directive_open, directive_close;
     const keyword_set *keywords;
     bool raw_strings;
-    bool suffixes; // a name right after a literal is its suffix (C++)
+    bool suffixes;     // a name right after a literal is its suffix (C++)
+    bool module_lines; // import and module open lines of their own (C++)
 };
 
 bool is_letter(int b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
@@ -239,6 +240,7 @@ token_rules make_token_rules(const markup_profile &profile) {
     r.raw_strings = profile.raw_strings;
     // C++ has both; C neither.
     r.suffixes = profile.raw_strings;
+    r.module_lines = profile.raw_strings;
     return r;
 }
 
@@ -301,10 +303,13 @@ int literal_opened(const token_rules &r, const char *word, std::size_t length, i
     return is_encoding_prefix(word, length) ? OPENED_STRING : 0;
 }
 
+int put_header_name(const token_rules &r, scanner &s);
+
 // Writes the word that starts with c, marked when it is a keyword, and gives
 // back the byte that ended it, not yet handled. An encoding prefix goes into
 // the span of the literal that follows it; then what it opened is given.
-int put_held_word(const token_rules &r, scanner &s, int c) {
+// First: the word is the first token of its logical line.
+int put_held_word(const token_rules &r, scanner &s, int c, bool first) {
     source &in = *s.in;
     std::FILE *const out = s.out;
     char word[longest_keyword];
@@ -325,10 +330,30 @@ int put_held_word(const token_rules &r, scanner &s, int c) {
                 return written ? opened : WRITE_FAILED;
             }
         }
-        const bool written = is_keyword(*r.keywords, word, length)
+        bool keyword = is_keyword(*r.keywords, word, length);
+        bool header = false;
+        if (r.module_lines && (first || s.export_first) && is_module_word(word, length)) {
+            const bool opens = opens_module_line(in, word, length, c);
+            if (word[0] == 'e') {
+                s.export_first = opens;
+            } else {
+                keyword = opens;
+                header = opens && word[0] == 'i';
+                s.export_first = false;
+            }
+        }
+        const bool written = keyword
                                  ? put_keyword(r.keyword_open, r.keyword_close, out, word, length)
                                  : put_run(word, length, out);
-        return written ? c : WRITE_FAILED;
+        if (!written)
+            return WRITE_FAILED;
+        // After import, a header name as after #include.
+        while (header && (c == ' ' || c == '\t')) {
+            if (write_byte(c, out) == EOF)
+                return WRITE_FAILED;
+            c = read_byte(in);
+        }
+        return header && c == '<' ? put_header_name(r, s) : c;
     }
     // Nothing held back starts like it, or it is longer than what does.
     if (length != 0 && !put_run(word, length, out))
@@ -560,7 +585,7 @@ int scan_code(const token_rules &r, scanner &s, int c) {
         s.line_start = false;
         switch (step) {
         case STEP_HELD_WORD:
-            c = put_held_word(r, s, c);
+            c = put_held_word(r, s, c, at_line_start);
             break;
         case STEP_NUMBER:
             c = put_number(r, s, c, false);

@@ -115,6 +115,48 @@ struct reading {
         return closed ? found + closing.size() : size;
     }
 
+    // Module and import lines: where the next token starts from k on, past
+    // blanks, block comments and splices, looking no further than limit,
+    // as far as the engine looks from the byte after the word; nowhere past.
+    static constexpr std::size_t nowhere = static_cast<std::size_t>(-1);
+    std::size_t next_token(std::size_t k, std::size_t limit) const {
+        while (k < limit) {
+            const int b = at(k);
+            if (is_one_of(b, " \t\f\v")) {
+                ++k;
+            } else if (b == '\\') {
+                std::size_t j = k + 1;
+                while (j < limit && is_one_of(at(j), " \t\f\v"))
+                    ++j;
+                if (!is_line_end(at(j)))
+                    return k;
+                k = j + (at(j) == '\r' && at(j + 1) == '\n' ? 2 : 1);
+            } else if (b == '/' && at(k + 1) == '*') {
+                std::size_t j = k + 2;
+                while (j < limit && !(at(j) == '*' && at(j + 1) == '/')) {
+                    if (at(j) == -1)
+                        return k;
+                    ++j;
+                }
+                k = j + 2;
+            } else {
+                return k;
+            }
+        }
+        return nowhere;
+    }
+
+    bool opens_with(const std::string &word, std::size_t k) const {
+        if (k == nowhere)
+            return false;
+        const int t = at(k);
+        const bool name = (t >= 'a' && t <= 'z') || (t >= 'A' && t <= 'Z') || t == '_' || t == '$';
+        const bool colon = t == ':' && at(k + 1) != ':';
+        if (word == "import")
+            return name || t == '<' || t == '"' || colon;
+        return name || colon || t == ';';
+    }
+
     // After a literal that closed, the name right after it that the compiler
     // takes for its suffix: one that starts with "_", or after a string one
     // of the standard library's.
@@ -186,6 +228,7 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
         r.out += "<a id=\"L1\" href=\"#L1\"></a>";
     std::size_t i = 0;
     bool line_start = true;
+    bool export_first = false; // export opened the line; its import or module is next
     if (size >= 3 && std::memcmp(data, "\xef\xbb\xbf", 3) == 0) {
         r.put(0, 3);
         i = 3;
@@ -268,7 +311,8 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             i = end;
             continue;
         }
-        line_start = false;
+        const bool first = line_start || export_first;
+        line_start = export_first = false;
         if (is_digit(c) || (c == '.' && is_digit(r.at(i + 1)))) {
             std::size_t k = i + 1;
             for (;;) {
@@ -307,9 +351,50 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                 end = r.literal_end(k, '"', closed);
                 r.span(profile.string_open, profile.string_close, i, end);
             } else {
-                r.out += is_keyword_word(word) ? profile.keyword_open + word + profile.keyword_close
-                                               : word;
+                bool keyword = is_keyword_word(word);
+                bool header = false;
+                if (profile.raw_strings && first &&
+                    (word == "import" || word == "module" || word == "export")) {
+                    if (word == "export") {
+                        const std::size_t limit = k + 4096;
+                        const std::size_t next = r.next_token(k, limit);
+                        std::size_t after = next;
+                        while (after != r.nowhere && is_word_byte(r.at(after)))
+                            ++after;
+                        const std::string following =
+                            next == r.nowhere
+                                ? ""
+                                : std::string(reinterpret_cast<const char *>(data) + next,
+                                              after - next);
+                        export_first = (following == "import" || following == "module") &&
+                                       r.opens_with(following, r.next_token(after, limit));
+                    } else {
+                        keyword = r.opens_with(word, r.next_token(k, k + 4096));
+                        header = keyword && word == "import";
+                    }
+                }
+                r.out += keyword ? profile.keyword_open + word + profile.keyword_close : word;
                 i = k;
+                // After import, a header name as after #include.
+                while (header && (r.at(i) == ' ' || r.at(i) == '\t')) {
+                    r.put(i, i + 1);
+                    ++i;
+                }
+                if (header && r.at(i) == '<') {
+                    std::size_t stop = i + 1;
+                    while (stop < size && !is_line_end(data[stop]) && data[stop] != '>')
+                        ++stop;
+                    if (r.at(stop) == '>') {
+                        ++stop;
+                    } else {
+                        const std::size_t line_end = stop;
+                        while (stop > i + 1 && line_end - stop < 64 &&
+                               is_one_of(data[stop - 1], " \t"))
+                            --stop;
+                    }
+                    r.span(profile.string_open, profile.string_close, i, stop);
+                    i = stop;
+                }
                 continue;
             }
             i = r.suffix_end(end, closed, string);

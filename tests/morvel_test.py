@@ -414,7 +414,41 @@ def model_token_body(data):
         put(start, end)
         out.append(SPAN_CLOSE)
 
-    i, line_start = 0, True
+    def next_token(k, limit):
+        """Past blanks, block comments and splices from k on, looking no
+        further than limit; None past it."""
+        while k < limit:
+            b = byte(k)
+            if b in BLANKS:
+                k += 1
+            elif b == 0x5c:
+                j = k + 1
+                while j < limit and byte(j) in BLANKS:
+                    j += 1
+                if byte(j) not in LINE_END_BYTES:
+                    return k
+                k = j + (2 if byte(j) == 0x0d and byte(j + 1) == 0x0a else 1)
+            elif b == 0x2f and byte(k + 1) == 0x2a:
+                j = k + 2
+                while j < limit and not (byte(j) == 0x2a and byte(j + 1) == 0x2f):
+                    if byte(j) is None:
+                        return k
+                    j += 1
+                k = j + 2
+            else:
+                return k
+        return None
+
+    def opens_with(word, k):
+        if k is None:
+            return False
+        t, colon = byte(k), byte(k) == 0x3a and byte(k + 1) != 0x3a
+        name = t is not None and (0x41 <= t <= 0x5a or 0x61 <= t <= 0x7a or t in (0x5f, 0x24))
+        if word == b'import':
+            return name or t in (0x3c, 0x22) or colon
+        return name or colon or t == 0x3b
+
+    i, line_start, export_first = 0, True, False
     if data.startswith(b'\xef\xbb\xbf'):
         put(0, 3)
         i = 3
@@ -480,7 +514,7 @@ def model_token_body(data):
                     span(SO_TAG, i, end)
                     i = end
             continue
-        line_start = False
+        first, line_start, export_first = line_start or export_first, False, False
         if 0x30 <= c <= 0x39 or (c == 0x2e and byte(i + 1) is not None and
                                   0x30 <= data[i + 1] <= 0x39):
             k = i + 1
@@ -516,8 +550,31 @@ def model_token_body(data):
                 i = suffix_end(end, closed, True)
                 put(end, i)
             else:
-                out.append(KO_TAG + word + KC_TAG if word in keywords else word)
+                keyword, header = word in keywords, False
+                if first and word in (b'import', b'module'):
+                    keyword = opens_with(word, next_token(k, k + 4096))
+                    header = keyword and word == b'import'
+                elif first and word == b'export':
+                    j = next_token(k, k + 4096)
+                    after = j
+                    while after is not None and byte(after) in TOKEN_WORD_BYTES:
+                        after += 1
+                    export_first = j is not None and data[j:after] in (b'import', b'module') \
+                        and opens_with(data[j:after], next_token(after, k + 4096))
+                out.append(KO_TAG + word + KC_TAG if keyword else word)
                 i = k
+                while header and byte(i) in (0x20, 0x09):
+                    put(i, i + 1)
+                    i += 1
+                if header and byte(i) == 0x3c:
+                    line_end = i
+                    while line_end < n and data[line_end] not in LINE_END_BYTES:
+                        line_end += 1
+                    close = data.find(b'>', i, line_end)
+                    end = close + 1 if close != -1 else \
+                        max(i + len(data[i:line_end].rstrip(b' \t')), line_end - 64)
+                    span(SO_TAG, i, end)
+                    i = end
             continue
         if c in (0x22, 0x27):
             end, closed = literal_end(i, c)

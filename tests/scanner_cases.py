@@ -174,8 +174,11 @@ HTML5_TEMPLATES = [
     ('near misses of later keywords',
      b'Final _bool requires_ _Alignas_ nullptr2 co_ xor_ _ __ _Static Constexpr typeof_',
      b'Final _bool requires_ _Alignas_ nullptr2 co_ xor_ _ __ _Static Constexpr typeof_'),
-    ('modules and contextual words stay plain', b'module m; import std; export int x;',
-     b'module m; import std; {K}export{/K} {K}int{/K} x;'),
+    # import and module are keywords only where they open a line of their own.
+    ('module and import lines', b'module m; import std; export int x;\nimport <a.h>;\n'
+     b'export import b;\nimport::x; import(y); module.z = 1;',
+     b'{K}module{/K} m; import std; {K}export{/K} {K}int{/K} x;\n{K}import{/K} {S}&lt;a.h&gt;{/};\n'
+     b'{K}export{/K} {K}import{/K} b;\nimport::x; import(y); module.z = {N}1{/};'),
     ('word of 255 characters', b'a' * 255 + b' int', b'a' * 255 + b' {K}int{/K}'),
     ('keyword letters end a run far past the buffer', b'x' * 1000 + b'int', b'x' * 1000 + b'int'),
     # Numbers

@@ -97,9 +97,46 @@ def has_line_end(text):
     return b'\n' in text or b'\r' in text
 
 
-def reference_classes(data, tokens, keywords):
+def opens_module_line(data, tokens, i):
+    """Whether import or module at tokens[i], first on its logical line,
+    opens a module or import line: the next token on that line, past blanks
+    and block comments, is one that may follow it."""
+    word = data[tokens[i][1]:tokens[i][2]]
+    j = i + 1
+    while j < len(tokens):
+        kind, start, end = tokens[j]
+        text = SPLICE.sub(b'', data[start:end])
+        if kind == 'unknown' and is_blank(text) and not has_line_end(text):
+            j += 1
+        elif kind == 'comment' and text.startswith(b'/*'):
+            j += 1
+        else:
+            break
+    if j == len(tokens):
+        return False
+    kind = tokens[j][0]
+    if word == b'import':
+        return kind in ('raw_identifier', 'less', 'colon') or kind.endswith('string_literal')
+    return kind in ('raw_identifier', 'colon', 'semi')
+
+
+def next_word(data, tokens, i):
+    """The index of the next token past blanks and block comments on the line."""
+    j = i + 1
+    while j < len(tokens):
+        kind, start, end = tokens[j]
+        text = SPLICE.sub(b'', data[start:end])
+        if not ((kind == 'unknown' and is_blank(text) and not has_line_end(text)) or
+                (kind == 'comment' and text.startswith(b'/*'))):
+            return j
+        j += 1
+    return None
+
+
+def reference_classes(data, tokens, keywords, cxx=True):
     classes = ['.'] * len(data)
     line_start = True
+    export_first = False  # export opened the line, and its import or module is next
     directive = None  # the directive's name, once read
     header = False  # after an include's name: a "<" opens a header name
     i = 0
@@ -137,7 +174,19 @@ def reference_classes(data, tokens, keywords):
                 j += 1
             i, line_start = j, False
             continue
-        line_start = False
+        first, line_start = line_start or export_first, False
+        export_first = False
+        if kind == 'raw_identifier' and cxx and first and text in (b'import', b'module'):
+            if opens_module_line(data, tokens, i):
+                classes[start:end] = 'k' * (end - start)
+                header = text == b'import'
+                i += 1
+                continue
+        if kind == 'raw_identifier' and cxx and first and text == b'export':
+            j = next_word(data, tokens, i)
+            export_first = j is not None and tokens[j][0] == 'raw_identifier' and \
+                data[tokens[j][1]:tokens[j][2]] in (b'import', b'module') and \
+                opens_module_line(data, tokens, j)
         if kind == 'less' and header:
             line_end = len(data)
             for stop in (b'\n', b'\r'):
@@ -200,7 +249,7 @@ def compare(r, title, data, tmp, c=False):
     done = run('html5', data, ['-l', 'c'] if c else [])
     ours = page_classes(done.stdout, len(data))
     clangs = reference_classes(data, clang_tokens(path, data, c),
-                               C_KEYWORD_SET if c else KEYWORD_SET)
+                               C_KEYWORD_SET if c else KEYWORD_SET, not c)
     differences = [at for at in range(len(data)) if ours[at] != clangs[at] and
                    known_limit(data, at, ours[at], clangs[at]) is None]
     detail = ''
@@ -252,6 +301,11 @@ def sources():
         b'auto f = R"(r)"if + R"(r)"do + u8"s"sv + "t"_x1 + "u"ms + "v"return;\n'
         b'auto g = R"a b(x\n)a b" + R"$(x)$" + R""(q)"" + R"0123456789abcdefg(x)" int;\n'
         b'auto h = R"@(\nint x;\n"; int y;\n')
+    yield 'module and import lines', (
+        b'module m;\nexport module a.b;\nimport <vector>;\nimport "x.h";\nimport :part;\n'
+        b'export import std;\nimport::x; import(y); int module; module.x;\n/* c */ import z;\n'
+        b'import\n  w;\nexport { import q; }\nmodule :private;\nmodule;\nimport /* c\n */ v;\n'
+        b'  import <a.h>;\nexport int module = 1;\nexport\nimport x;\n')
     yield 'every byte value', bytes(range(256))
     for seed in range(30):
         yield 'token soup %d' % seed, soup(seed)
