@@ -381,12 +381,15 @@ int put_number(const token_rules &r, scanner &s, int c, bool dot) {
     std::FILE *const out = s.out;
     if (!put_tag(r.number_open, out) || (dot && write_byte('.', out) == EOF))
         return WRITE_FAILED;
+    // An exponent's letter right after a digit separator takes no sign: 1'e+1.
+    bool separated = false;
     for (;;) {
         if (write_byte(c, out) == EOF)
             return WRITE_FAILED;
-        const int previous = c;
+        const bool signed_exponent = is_exponent(c) && !separated;
+        separated = false;
         c = read_byte(in);
-        if (goes_on_with_number(r, c) || ((c == '+' || c == '-') && is_exponent(previous)))
+        if (goes_on_with_number(r, c) || ((c == '+' || c == '-') && signed_exponent))
             continue;
         if (c != '\'')
             break;
@@ -402,6 +405,7 @@ int put_number(const token_rules &r, scanner &s, int c, bool dot) {
         if (write_byte('\'', out) == EOF)
             return WRITE_FAILED;
         c = after;
+        separated = true;
     }
     return put_tag(r.number_close, out) ? c : WRITE_FAILED;
 }

@@ -318,7 +318,8 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             for (;;) {
                 const int b = r.at(k);
                 if ((is_word_byte(b) && b != '$') || b == '.' ||
-                    ((b == '+' || b == '-') && is_one_of(data[k - 1], "eEpP")))
+                    ((b == '+' || b == '-') && is_one_of(data[k - 1], "eEpP") &&
+                     !(k >= 2 && data[k - 2] == '\'')))
                     ++k;
                 else if (b == '\'' && is_word_byte(r.at(k + 1)) && r.at(k + 1) != '$')
                     k += 2;

@@ -520,7 +520,8 @@ def model_token_body(data):
             k = i + 1
             while k < n:
                 b = data[k]
-                if b in NUMBER_BYTES or (b in b'+-' and data[k - 1] in b'eEpP'):
+                if b in NUMBER_BYTES or (b in b'+-' and data[k - 1] in b'eEpP' and
+                                         data[k - 2:k - 1] != b"'"):
                     k += 1
                 elif b == 0x27 and byte(k + 1) in WORD_BYTES:
                     k += 2

@@ -196,6 +196,8 @@ HTML5_TEMPLATES = [
     ('sign only after an exponent', b'0x1f+1 1p+ 1E-', b'{N}0x1f{/}+{N}1{/} {N}1p+{/} {N}1E-{/}'),
     ('every exponent letter takes a sign', b'1e+1 1E-1 0x1p-3 0x1P-3 0x1P+3',
      b'{N}1e+1{/} {N}1E-1{/} {N}0x1p-3{/} {N}0x1P-3{/} {N}0x1P+3{/}'),
+    ('an exponent right after a separator takes no sign', b"1'e+1 0x1'p-1 1'0e+1 1e+1 0x1p-1",
+     b"{N}1'e{/}+{N}1{/} {N}0x1'p{/}-{N}1{/} {N}1'0e+1{/} {N}1e+1{/} {N}0x1p-1{/}"),
     ('a digit separator before a dot ends the number', b"x = 1'.5';",
      b"x = {N}1{/}{H}'.5'{/};"),
     # Character literals

@@ -301,6 +301,7 @@ def sources():
         b'auto f = R"(r)"if + R"(r)"do + u8"s"sv + "t"_x1 + "u"ms + "v"return;\n'
         b'auto g = R"a b(x\n)a b" + R"$(x)$" + R""(q)"" + R"0123456789abcdefg(x)" int;\n'
         b'auto h = R"@(\nint x;\n"; int y;\n')
+    yield 'signs after digit separators', b"int a = 1'e+1, b = 0x1'p-1, c = 1'0e+1, d = 0x1p-1;\n"
     yield 'module and import lines', (
         b'module m;\nexport module a.b;\nimport <vector>;\nimport "x.h";\nimport :part;\n'
         b'export import std;\nimport::x; import(y); int module; module.x;\n/* c */ import z;\n'
