@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -170,6 +171,25 @@ inline bool put_keyword(const measured_tag &open, const measured_tag &close, std
 // anything else makes an ordinary string, and the bytes looked at are its
 // first (the one that ended them left in s.next_byte).
 int scan_raw_string(const mark_tags &string, scanner &s, int c);
+
+// What a character from U+0080 up, or a universal character name, is to a
+// name: its bytes (0: c starts no such thing), whether it goes on with a
+// name or number, and whether it may start a name.
+struct name_char {
+    std::size_t length;
+    bool goes_on;
+    bool starts;
+};
+
+// At c, a byte from 0x80 up or a backslash, in hand, and the bytes after it,
+// which are looked at and not read; by C's rules or C++'s.
+name_char look_at_name_char(source &in, int c, bool c_rules);
+
+// Whether the character cp, from U+0080 up, may start a name.
+bool is_name_start(std::uint32_t cp, bool c_rules);
+
+// Writes c and the length - 1 bytes after it, which it reads.
+bool put_name_char(scanner &s, int c, std::size_t length);
 
 // import, module and export: the words that may open a module or import line.
 bool is_module_word(const char *word, std::size_t length);

@@ -29,8 +29,9 @@ enum : unsigned char {
     CODE_APOSTROPHE,
     CODE_SLASH,
     CODE_BACKSLASH,
-    CODE_HASH,    // "#", a directive at the start of a line
-    CODE_PERCENT, // "%", which may start the digraph "%:"
+    CODE_HASH,      // "#", a directive at the start of a line
+    CODE_PERCENT,   // "%", which may start the digraph "%:"
+    CODE_NAME_CHAR, // from 0x80 up: a character that may be part of a name
     CODE_NEWLINE,
     CODE_CR,
     CODE_END,
@@ -63,6 +64,7 @@ enum : unsigned short {
     STEP_SLASH,
     STEP_BACKSLASH,
     STEP_DIRECTIVE,
+    STEP_NAME_CHAR,
     STEP_NEWLINE, // a line feed or a carriage return
     STEP_END,
 };
@@ -86,6 +88,7 @@ struct token_rules {
     measured_tag number_open, number_close, directive_open, directive_close;
     const keyword_set *keywords;
     bool raw_strings;
+    bool c_rules;      // which characters from U+0080 up may start a name
     bool suffixes;     // a name right after a literal is its suffix (C++)
     bool module_lines; // import and module open lines of their own (C++)
 };
@@ -126,7 +129,7 @@ unsigned char code_class_of(int b, std::size_t hold) {
     case '\n':
         return CODE_NEWLINE;
     default:
-        return CODE_PLAIN;
+        return b >= 0x80 ? CODE_NAME_CHAR : CODE_PLAIN;
     }
 }
 
@@ -175,6 +178,8 @@ unsigned short step_of(unsigned char kind, std::size_t row) {
         return STEP_SLASH;
     case CODE_BACKSLASH:
         return STEP_BACKSLASH;
+    case CODE_NAME_CHAR:
+        return STEP_NAME_CHAR;
     case CODE_HASH:
     case CODE_PERCENT:
         return row == LINE_START ? STEP_DIRECTIVE : OUTSIDE_WORD;
@@ -238,6 +243,7 @@ token_rules make_token_rules(const markup_profile &profile) {
     r.directive_close = measure(marks.directive_close);
     r.keywords = profile.keywords;
     r.raw_strings = profile.raw_strings;
+    r.c_rules = !profile.raw_strings;
     // C++ has both; C neither.
     r.suffixes = profile.raw_strings;
     r.module_lines = profile.raw_strings;
@@ -254,6 +260,34 @@ inline unsigned char text_class(const token_rules &r, int c) {
 
 // Letters, digits, "_" and "$".
 inline bool is_word_class(unsigned char kind) { return kind >= CODE_WORD && kind <= CODE_DIGIT; }
+
+// What c, which is no letter, digit, "_" or "$", is to a name: a character
+// from U+0080 up or a universal character name, or nothing (length 0).
+inline name_char name_char_at(const token_rules &r, scanner &s, int c) {
+    if (c != '\\' && code_class(r, c) != CODE_NAME_CHAR)
+        return {0, false, false};
+    return look_at_name_char(*s.in, c, r.c_rules);
+}
+
+// Writes the rest of a name from c on, which goes on with it; gives the
+// byte after the name.
+int put_rest_of_name(const token_rules &r, scanner &s, int c) {
+    source &in = *s.in;
+    std::FILE *const out = s.out;
+    for (;;) {
+        while (is_word_class(code_class(r, c))) {
+            if (write_byte(c, out) == EOF)
+                return WRITE_FAILED;
+            c = read_byte(in);
+        }
+        const name_char more = name_char_at(r, s, c);
+        if (!more.goes_on)
+            return c;
+        if (!put_name_char(s, c, more.length))
+            return WRITE_FAILED;
+        c = read_byte(in);
+    }
+}
 
 inline bool put_kept(int c, std::FILE *out) {
     return put_escaped(tab_keeping_escape_table, c, out);
@@ -320,6 +354,9 @@ int put_held_word(const token_rules &r, scanner &s, int c, bool first) {
         c = read_byte(in);
         if (is_word_class(code_class(r, c)))
             continue;
+        // A character from U+0080 up makes it a name that is no keyword.
+        if (name_char_at(r, s, c).goes_on)
+            return put_run(word, length, out) ? put_rest_of_name(r, s, c) : WRITE_FAILED;
         if (c == '"' || c == '\'') {
             if (const int opened = literal_opened(r, word, length, c)) {
                 const bool written = c == '"'
@@ -358,12 +395,7 @@ int put_held_word(const token_rules &r, scanner &s, int c, bool first) {
     // Nothing held back starts like it, or it is longer than what does.
     if (length != 0 && !put_run(word, length, out))
         return WRITE_FAILED;
-    do {
-        if (write_byte(c, out) == EOF)
-            return WRITE_FAILED;
-        c = read_byte(in);
-    } while (is_word_class(code_class(r, c)));
-    return c;
+    return put_rest_of_name(r, s, c);
 }
 
 // Digits, letters, "_" and "." go on with a number; "$" does not.
@@ -386,9 +418,16 @@ int put_number(const token_rules &r, scanner &s, int c, bool dot) {
     for (;;) {
         if (write_byte(c, out) == EOF)
             return WRITE_FAILED;
-        const bool signed_exponent = is_exponent(c) && !separated;
+        bool signed_exponent = is_exponent(c) && !separated;
         separated = false;
         c = read_byte(in);
+        // Characters from U+0080 up go on with it as letters do: 0\u00e9'5.
+        for (name_char more = name_char_at(r, s, c); more.goes_on; more = name_char_at(r, s, c)) {
+            if (!put_name_char(s, c, more.length))
+                return WRITE_FAILED;
+            c = read_byte(in);
+            signed_exponent = false;
+        }
         if (goes_on_with_number(r, c) || ((c == '+' || c == '-') && signed_exponent))
             continue;
         if (c != '\'')
@@ -499,15 +538,23 @@ int put_directive(const token_rules &r, scanner &s, int c) {
     }
     char name[sizeof "include_next"];
     std::size_t length = 0;
-    if (code_class(r, c) == CODE_WORD || code_class(r, c) == CODE_HELD) {
-        do {
+    const name_char first = name_char_at(r, s, c);
+    if (code_class(r, c) == CODE_WORD || code_class(r, c) == CODE_HELD || first.starts) {
+        while (is_word_class(code_class(r, c))) {
             if (length < sizeof name)
                 name[length] = static_cast<char>(c);
             ++length;
             if (write_byte(c, out) == EOF)
                 return WRITE_FAILED;
             c = read_byte(in);
-        } while (is_word_class(code_class(r, c)));
+        }
+        // A name with a character from U+0080 up names no include.
+        if (name_char_at(r, s, c).goes_on) {
+            length = sizeof name + 1;
+            c = put_rest_of_name(r, s, c);
+            if (c == WRITE_FAILED)
+                return WRITE_FAILED;
+        }
     }
     if (!put_tag(r.directive_close, out))
         return WRITE_FAILED;
@@ -585,6 +632,7 @@ int scan_code(const token_rules &r, scanner &s, int c) {
             continue;
         }
         const bool at_line_start = row == LINE_START;
+        const bool in_word = row == INSIDE_WORD;
         row = OUTSIDE_WORD;
         s.line_start = false;
         switch (step) {
@@ -631,7 +679,19 @@ int scan_code(const token_rules &r, scanner &s, int c) {
                 return SCAN_FAILED;
             }
             break;
+        case STEP_NAME_CHAR:
         case STEP_BACKSLASH: {
+            // A character from U+0080 up, or a universal character name,
+            // goes on with a name or starts one where it may.
+            const name_char more = name_char_at(r, s, c);
+            if (more.length != 0) {
+                if (!put_name_char(s, c, more.length))
+                    return SCAN_FAILED;
+                c = read_byte(in);
+                if (more.goes_on && (in_word || more.starts))
+                    c = put_rest_of_name(r, s, c);
+                break;
+            }
             if (write_byte('\\', out) == EOF)
                 return SCAN_FAILED;
             const after_backslash after = put_after_backslash(s, nullptr);
@@ -769,10 +829,13 @@ bool is_standard_suffix(const char *name, std::size_t length) {
 // ordinary text whatever it spells ("x"if, operator""if, 'a'_c). Gives the
 // byte after it; c where no suffix starts.
 int put_suffix(const token_rules &r, scanner &s, int c, bool after_string) {
-    source &in = *s.in;
     const unsigned char kind = code_class(r, c);
+    // A character from U+0080 up, or a universal character name, starts one.
+    if (name_char_at(r, s, c).goes_on)
+        return put_rest_of_name(r, s, c);
     if (kind != CODE_WORD && kind != CODE_HELD)
         return c;
+    source &in = *s.in;
     if (c != '_') {
         if (!after_string)
             return c;
@@ -786,12 +849,7 @@ int put_suffix(const token_rules &r, scanner &s, int c, bool after_string) {
         if (!is_standard_suffix(name, length))
             return c;
     }
-    do {
-        if (write_byte(c, s.out) == EOF)
-            return WRITE_FAILED;
-        c = read_byte(in);
-    } while (is_word_class(code_class(r, c)));
-    return c;
+    return put_rest_of_name(r, s, c);
 }
 
 // A UTF-8 byte-order mark at the start of input is a blank; gives the byte

@@ -7,6 +7,9 @@
 
 #include "fuzz/literal_scanner.h"
 
+// The engine's table of the characters that may start a name: data, not a rule.
+bool is_name_start(std::uint32_t cp, bool c_rules);
+
 namespace {
 // strchr would find a NUL byte in any set.
 bool is_one_of(int c, const char *set) { return c > 0 && std::strchr(set, c) != nullptr; }
@@ -157,6 +160,81 @@ struct reading {
         return name || colon || t == ';';
     }
 
+    // A character from U+0080 up at k, in UTF-8 or as a universal character
+    // name: its length (0: none starts at k), whether it goes on with a name
+    // and whether it may start one.
+    struct name_char {
+        std::size_t length;
+        bool goes_on;
+        bool starts;
+    };
+    name_char name_char_at(std::size_t k) const {
+        std::uint32_t cp = 0;
+        std::size_t length = 0;
+        const int b = at(k);
+        if (b == '\\') {
+            const int kind = at(k + 1);
+            const auto hex = [](int h) {
+                return (h >= '0' && h <= '9')   ? h - '0'
+                       : (h >= 'a' && h <= 'f') ? h - 'a' + 10
+                       : (h >= 'A' && h <= 'F') ? h - 'A' + 10
+                                                : -1;
+            };
+            std::size_t j = k + 2;
+            if (kind == 'u' && at(j) == '{') {
+                for (++j; hex(at(j)) >= 0 && j - k <= 3 + 8; ++j)
+                    cp = cp * 16 + static_cast<std::uint32_t>(hex(at(j)));
+                if (j == k + 3 || at(j) != '}')
+                    return {0, false, false};
+                length = j + 1 - k;
+            } else if (kind == 'u' || kind == 'U') {
+                const std::size_t digits = kind == 'u' ? 4 : 8;
+                for (; j < k + 2 + digits; ++j) {
+                    if (hex(at(j)) < 0)
+                        return {0, false, false};
+                    cp = cp * 16 + static_cast<std::uint32_t>(hex(at(j)));
+                }
+                length = 2 + digits;
+            } else {
+                return {0, false, false};
+            }
+            if (cp < 0xA0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+                return {length, false, false};
+        } else if (b >= 0x80) {
+            // Strict UTF-8: no overlong form, surrogate or value past U+10FFFF.
+            if (b >= 0xC2 && b <= 0xDF)
+                length = 2;
+            else if (b >= 0xE0 && b <= 0xEF)
+                length = 3;
+            else if (b >= 0xF0 && b <= 0xF4)
+                length = 4;
+            else
+                return {1, false, false};
+            cp = static_cast<std::uint32_t>(b) & (length == 2   ? 0x1Fu
+                                                  : length == 3 ? 0x0Fu
+                                                                : 0x07u);
+            for (std::size_t j = 1; j < length; ++j) {
+                if (at(k + j) < 0x80 || at(k + j) > 0xBF)
+                    return {1, false, false};
+                cp = cp << 6 | (static_cast<std::uint32_t>(at(k + j)) & 0x3F);
+            }
+            const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (cp < least[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+                return {1, false, false};
+        } else {
+            return {0, false, false};
+        }
+        const bool space = cp == 0x85 || cp == 0xA0 || cp == 0x1680 || cp == 0x180E ||
+                           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
+                           cp == 0x202F || cp == 0x205F || cp == 0x3000;
+        if (space)
+            return {length, false, false};
+        return {length, true, is_name_start(cp, !profile.raw_strings)};
+    }
+
+    // Past the rest of a name from k on.
+    std::size_t name_end(std::size_t k) const;
+
     // After a literal that closed, the name right after it that the compiler
     // takes for its suffix: one that starts with "_", or after a string one
     // of the standard library's.
@@ -170,12 +248,25 @@ bool is_word_byte(int c) {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
+std::size_t reading::name_end(std::size_t k) const {
+    for (;;) {
+        if (is_word_byte(at(k))) {
+            ++k;
+            continue;
+        }
+        const name_char more = name_char_at(k);
+        if (!more.goes_on)
+            return k;
+        k += more.length;
+    }
+}
+
 std::size_t reading::suffix_end(std::size_t k, bool closed, bool string) const {
+    if (closed && profile.raw_strings && name_char_at(k).goes_on)
+        return name_end(k);
     if (!closed || !profile.raw_strings || !is_word_byte(at(k)) || is_digit(at(k)))
         return k;
-    std::size_t end = k;
-    while (is_word_byte(at(end)))
-        ++end;
+    const std::size_t end = name_end(k);
     std::string name;
     for (std::size_t j = k; j < end && at(j) != '$'; ++j)
         name += static_cast<char>(at(j));
@@ -282,9 +373,8 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             while (r.at(k) == ' ' || r.at(k) == '\t')
                 ++k;
             const std::size_t name_at = k;
-            if (is_word_byte(r.at(k)) && !is_digit(r.at(k)))
-                while (is_word_byte(r.at(k)))
-                    ++k;
+            if ((is_word_byte(r.at(k)) && !is_digit(r.at(k))) || r.name_char_at(k).starts)
+                k = r.name_end(k);
             r.span(marks.directive_open, marks.directive_close, i, k);
             i = k;
             const std::string name(reinterpret_cast<const char *>(data) + name_at, k - name_at);
@@ -315,25 +405,36 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
         line_start = export_first = false;
         if (is_digit(c) || (c == '.' && is_digit(r.at(i + 1)))) {
             std::size_t k = i + 1;
+            bool signs = false; // the byte before k is an exponent's letter that takes a sign
             for (;;) {
                 const int b = r.at(k);
-                if ((is_word_byte(b) && b != '$') || b == '.' ||
-                    ((b == '+' || b == '-') && is_one_of(data[k - 1], "eEpP") &&
-                     !(k >= 2 && data[k - 2] == '\'')))
+                const reading::name_char more = r.name_char_at(k);
+                if (more.goes_on) {
+                    k += more.length;
+                    signs = false;
+                } else if ((is_word_byte(b) && b != '$') || b == '.' ||
+                           ((b == '+' || b == '-') && signs)) {
                     ++k;
-                else if (b == '\'' && is_word_byte(r.at(k + 1)) && r.at(k + 1) != '$')
+                    signs = is_one_of(b, "eEpP");
+                } else if (b == '\'' && is_word_byte(r.at(k + 1)) && r.at(k + 1) != '$') {
                     k += 2;
-                else
+                    signs = false;
+                } else {
                     break;
+                }
             }
             r.span(marks.number_open, marks.number_close, i, k);
             i = k;
             continue;
         }
-        if (is_word_byte(c)) {
-            std::size_t k = i;
-            while (is_word_byte(r.at(k)))
-                ++k;
+        const reading::name_char here = r.name_char_at(i);
+        if (here.length != 0 && !here.starts) { // no part of a name here: alone
+            r.put(i, i + here.length);
+            i += here.length;
+            continue;
+        }
+        if (is_word_byte(c) || here.starts) {
+            const std::size_t k = r.name_end(i);
             const std::string word(reinterpret_cast<const char *>(data) + i, k - i);
             const bool encoding = word == "u8" || word == "u" || word == "U" || word == "L";
             const bool raw = profile.raw_strings && (word == "R" || word == "LR" || word == "uR" ||

@@ -324,6 +324,8 @@ TOKEN_ESCAPES = {0x22: b'&quot;', 0x26: b'&amp;', 0x3c: b'&lt;', 0x3e: b'&gt;'}
 TOKEN_WORD_BYTES = WORD_BYTES | {0x24}
 NUMBER_BYTES = WORD_BYTES | {0x2e}
 BLANKS = set(b' \t\x0c\x0b')
+UNICODE_SPACES = {0x85, 0xA0, 0x1680, 0x180E, *range(0x2000, 0x200B), 0x2028, 0x2029, 0x202F,
+                  0x205F, 0x3000}
 LINE_END_BYTES = (0x0a, 0x0d)
 ENCODING_PREFIXES = {b'u8', b'u', b'U', b'L'}
 HEADER_DIRECTIVES = {b'include', b'include_next', b'import'}
@@ -399,11 +401,11 @@ def model_token_body(data):
         """After a literal that closed, the name right after it that clang
         takes for its suffix: one that starts with _, or after a string one
         of the standard library's."""
+        if closed and name_char(k)[1]:
+            return name_end(k)
         if not closed or byte(k) not in TOKEN_WORD_BYTES or 0x30 <= data[k] <= 0x39:
             return k
-        end = k
-        while byte(end) in TOKEN_WORD_BYTES:
-            end += 1
+        end = name_end(k)
         name = re.match(rb'[A-Za-z0-9_]*', data[k:end]).group()
         if data[k] == 0x5f or (string and name in STANDARD_SUFFIXES):
             return end
@@ -413,6 +415,46 @@ def model_token_body(data):
         out.append(tag)
         put(start, end)
         out.append(SPAN_CLOSE)
+
+    def name_char(k):
+        """A character from U+0080 up at k, in UTF-8 or as a universal
+        character name: (its length, goes on with a name, may start one);
+        length 0 where none starts at k."""
+        b = byte(k)
+        if b == 0x5c:
+            m = re.match(rb'\\(u\{([0-9A-Fa-f]{1,9})\}|u([0-9A-Fa-f]{4})|U([0-9A-Fa-f]{8}))',
+                         data[k:k + 14])
+            if not m:
+                return 0, False, False
+            cp = int(m.group(2) or m.group(3) or m.group(4), 16)
+            length = m.end()
+            if cp < 0xA0 or 0xD800 <= cp <= 0xDFFF or cp > 0x10FFFF or cp in UNICODE_SPACES:
+                return length, False, False
+        elif b is not None and b >= 0x80:
+            for length in (2, 3, 4):
+                try:
+                    cp = ord(data[k:k + length].decode('utf-8'))
+                    break
+                except (UnicodeDecodeError, TypeError):
+                    continue
+            else:
+                return 1, False, False
+            if cp in UNICODE_SPACES:
+                return length, False, False
+        else:
+            return 0, False, False
+        return length, True, chr(cp).isidentifier()
+
+    def name_end(k):
+        """Past the rest of a name from k on."""
+        while True:
+            if byte(k) in TOKEN_WORD_BYTES:
+                k += 1
+                continue
+            length, goes_on, _ = name_char(k)
+            if not goes_on:
+                return k
+            k += length
 
     def next_token(k, limit):
         """Past blanks, block comments and splices from k on, looking no
@@ -493,9 +535,8 @@ def model_token_body(data):
             while byte(k) in (0x20, 0x09):
                 k += 1
             name_at = k
-            if byte(k) in TOKEN_WORD_BYTES and not 0x30 <= data[k] <= 0x39:
-                while byte(k) in TOKEN_WORD_BYTES:
-                    k += 1
+            if (byte(k) in TOKEN_WORD_BYTES and not 0x30 <= data[k] <= 0x39) or name_char(k)[2]:
+                k = name_end(k)
             span(DO, i, k)
             i = k
             if data[name_at:k] in HEADER_DIRECTIVES:
@@ -517,23 +558,28 @@ def model_token_body(data):
         first, line_start, export_first = line_start or export_first, False, False
         if 0x30 <= c <= 0x39 or (c == 0x2e and byte(i + 1) is not None and
                                   0x30 <= data[i + 1] <= 0x39):
-            k = i + 1
+            k, signs = i + 1, data[i] in b'eEpP'  # an exponent's letter before k takes a sign
             while k < n:
                 b = data[k]
-                if b in NUMBER_BYTES or (b in b'+-' and data[k - 1] in b'eEpP' and
-                                         data[k - 2:k - 1] != b"'"):
-                    k += 1
+                length, goes_on, _ = name_char(k)
+                if goes_on:
+                    k, signs = k + length, False
+                elif b in NUMBER_BYTES or (b in b'+-' and signs):
+                    k, signs = k + 1, b in b'eEpP'
                 elif b == 0x27 and byte(k + 1) in WORD_BYTES:
-                    k += 2
+                    k, signs = k + 2, False
                 else:
                     break
             span(NO, i, k)
             i = k
             continue
-        if c in TOKEN_WORD_BYTES:
-            k = i
-            while byte(k) in TOKEN_WORD_BYTES:
-                k += 1
+        length, _, starts = name_char(i)
+        if length and not starts:  # no part of a name here: alone
+            put(i, i + length)
+            i += length
+            continue
+        if c in TOKEN_WORD_BYTES or starts:
+            k = name_end(i)
             word, after = data[i:k], byte(k)
             if after == 0x27 and word in ENCODING_PREFIXES:
                 end, closed = literal_end(k, 0x27)

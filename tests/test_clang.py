@@ -301,6 +301,13 @@ def sources():
         b'auto f = R"(r)"if + R"(r)"do + u8"s"sv + "t"_x1 + "u"ms + "v"return;\n'
         b'auto g = R"a b(x\n)a b" + R"$(x)$" + R""(q)"" + R"0123456789abcdefg(x)" int;\n'
         b'auto h = R"@(\nint x;\n"; int y;\n')
+    yield 'names and numbers from U+0080 up', (
+        'int é1; x = 0ሴ\'5; 50_µs; v＝auto; int\u3000x; a\u00a0b; ·x; x·; int ª; '
+        'a∀b ∀z áb \u0301z a٠b ٠z a😀b 😀z \u200bz \ufeffz ×z a×b ⸯz 𝟎z ำz\n'
+        '"x"∀ "y"é "z"\u00e9 int\u2028y;\n'.encode() +
+        b'\xff\xfe x\xffy int\xc3 \xe3\x80 if \xed\xa0\x80 1\\u00e9 x\\u{e9}do \\u0041int '
+        b'\\uD800c \\u00A0d e\\U000000e9f 1\\u{e9}2 x\\u{41}y \\u00b7a \\u0301b a\\u0301\n'
+        b'#\xc3\xa9x\n#\\u00e9y\n"x"\\u00e9q \\u00e9x \\U000000e9z 0\\u00e9\'5; int x; // c\n')
     yield 'signs after digit separators', b"int a = 1'e+1, b = 0x1'p-1, c = 1'0e+1, d = 0x1p-1;\n"
     yield 'module and import lines', (
         b'module m;\nexport module a.b;\nimport <vector>;\nimport "x.h";\nimport :part;\n'
@@ -317,6 +324,8 @@ def c_sources():
     strings, and u8 before an apostrophe a name (as clang 14 reads C)."""
     with open(os.path.join(PAGES, 'sample.utf8.c'), 'rb') as f:
         yield 'sample.utf8.c', f.read()
+    yield 'names from U+0080 up in C', (
+        'int é1; ·x; x·; a∀b ∀z \u0301z ٠z 😀z ＝z \u200bz ×z ⸯz 𝟎z "x"é \\u00b7a\n'.encode())
     yield 'C++ words in C', (b'void *private; struct list_head *new; unsigned final, this;\n'
                              b'wchar_t class; int and, or, not; R"(x)" u8\'a\' u8"s" L\'w\'\n'
                              b'_Bool b = true; typeof(b) c; constexpr int n = nullptr;\n')

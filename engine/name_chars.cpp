@@ -1,0 +1,130 @@
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/name_tables.h"
+#include "engine/scan_parts.h"
+
+// Names and numbers take what the compiler takes: a character from U+0080
+// up, in UTF-8 or as a universal character name, goes on with a name or a
+// number, but the Unicode spaces; one that may start a name starts one.
+
+namespace {
+
+template <std::size_t size> bool within(const name_range (&table)[size], std::uint32_t cp) {
+    std::size_t low = 0, high = size;
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        if (cp < table[middle].first)
+            high = middle;
+        else if (cp > table[middle].last)
+            low = middle + 1;
+        else
+            return true;
+    }
+    return false;
+}
+
+bool is_unicode_space(std::uint32_t cp) {
+    return cp == 0x85 || cp == 0xA0 || cp == 0x1680 || cp == 0x180E ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
+}
+
+// The byte k places on from c, the one in hand: c itself at 0.
+int ahead(source &in, int c, std::size_t k) { return k == 0 ? c : peek_byte(in, k - 1); }
+
+int hex_value(int b) {
+    if (b >= '0' && b <= '9')
+        return b - '0';
+    if (b >= 'a' && b <= 'f')
+        return b - 'a' + 10;
+    if (b >= 'A' && b <= 'F')
+        return b - 'A' + 10;
+    return -1;
+}
+
+// A UTF-8 sequence from lead byte c on, as strictly as the compiler decodes.
+name_char look_at_utf8(source &in, int c, bool c_rules) {
+    std::size_t length;
+    std::uint32_t cp;
+    int low = 0x80, high = 0xBF; // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        cp = static_cast<std::uint32_t>(c & 0x1F);
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        cp = static_cast<std::uint32_t>(c & 0x0F);
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        cp = static_cast<std::uint32_t>(c & 0x07);
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return {1, false, false}; // no lead byte
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const int b = ahead(in, c, k);
+        if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF))
+            return {1, false, false};
+        cp = cp << 6 | static_cast<std::uint32_t>(b & 0x3F);
+    }
+    if (is_unicode_space(cp))
+        return {length, false, false};
+    return {length, true, is_name_start(cp, c_rules)};
+}
+
+// After a backslash: \u and four hex digits, \U and eight, or \u{...}.
+name_char look_at_ucn(source &in, bool c_rules) {
+    const int kind = ahead(in, '\\', 1);
+    if (kind != 'u' && kind != 'U')
+        return {0, false, false};
+    std::size_t k = 2;
+    std::uint32_t cp = 0;
+    if (kind == 'u' && ahead(in, '\\', 2) == '{') {
+        // Delimited: any count of hex digits, and its closing brace.
+        for (k = 3; hex_value(ahead(in, '\\', k)) >= 0; ++k) {
+            if (k > 3 + 8)
+                return {0, false, false};
+            cp = cp << 4 | static_cast<std::uint32_t>(hex_value(ahead(in, '\\', k)));
+        }
+        if (k == 3 || ahead(in, '\\', k) != '}')
+            return {0, false, false};
+        ++k;
+    } else {
+        const std::size_t digits = kind == 'u' ? 4 : 8;
+        for (; k < 2 + digits; ++k) {
+            const int value = hex_value(ahead(in, '\\', k));
+            if (value < 0)
+                return {0, false, false};
+            cp = cp << 4 | static_cast<std::uint32_t>(value);
+        }
+    }
+    // One that names a basic or control character, a surrogate, a space or
+    // no character is no part of a name: the compiler reads it alone.
+    if (cp < 0xA0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF || is_unicode_space(cp))
+        return {k, false, false};
+    return {k, true, is_name_start(cp, c_rules)};
+}
+
+} // namespace
+
+bool is_name_start(std::uint32_t cp, bool c_rules) {
+    return c_rules ? within(c_name_starts, cp) : within(cxx_name_starts, cp);
+}
+
+name_char look_at_name_char(source &in, int c, bool c_rules) {
+    if (c == '\\')
+        return look_at_ucn(in, c_rules);
+    return look_at_utf8(in, c, c_rules);
+}
+
+bool put_name_char(scanner &s, int c, std::size_t length) {
+    if (write_byte(c, s.out) == EOF)
+        return false;
+    for (std::size_t k = 1; k < length; ++k)
+        if (write_byte(read_byte(*s.in), s.out) == EOF)
+            return false;
+    return true;
+}
