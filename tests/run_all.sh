@@ -174,7 +174,7 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null; t
   cmake --build "$canary" -j "$jobs" >/dev/null
   cp "$canary/morvel-html32.exe" "$canary/morvel-xhtml10.exe"
   cp "$canary/morvel-xhtml11.exe" "$canary/morvel-html5.exe"
-  for group in pages scanner errors pathological random command; do
+  for group in pages scanner errors pathological random command lines; do
     echo "   canary: $group"
     if (cd "$canary" && MORVEL_SKIP_LOG= ctest -R "^$group\$" >/dev/null 2>&1); then
       echo "the Windows $group test passed on programs that write the wrong pages" >&2
