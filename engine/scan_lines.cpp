@@ -93,6 +93,7 @@ bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choi
     s.lines = choices.lines;
     s.mark_closed = false;
     s.after_literal = false;
+    s.after_string = false;
     s.export_first = false;
     s.line_start = true;
     s.line = 1;

@@ -50,10 +50,14 @@ struct markup_profile {
     const char *comment_close;
     const char *page_head; // the whole head; null where parts give it
     const keyword_set *keywords;
+    // The next four are read only with tokens: the older rules mark no
+    // string, read no raw string and number no line.
     // Around each string literal, its quotes included; empty: strings unmarked.
     const char *string_open;
     const char *string_close;
-    bool raw_strings;  // R"d(...)d" and its prefixed forms are read as one string
+    // R"d(...)d" and its prefixed forms are read as one string; with them
+    // come C++'s literal suffixes and module lines (C has none of these).
+    bool raw_strings;
     bool line_anchors; // <a id="LN" href="#LN"></a> at the start of each line
     // Null: the older rules. Otherwise every token is read as the compiler
     // reads it (numbers, character literals, directives and header names,
