@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/files.h"
+#include "engine/stdio_calls.h"
 
 namespace {
 
@@ -30,12 +31,16 @@ int close_output() {
 } // namespace
 
 int run_program(const char *program_name, const markup_profile &profile) {
-    return run_page(program_name, profile, {nullptr, nullptr, default_choices, false});
+    return run_page(program_name, profile, {nullptr, nullptr, default_choices, false, false});
 }
 
 int run_page(const char *program_name, const markup_profile &profile, const run_choices &choices) {
     std::FILE *in = stdin;
     const char *in_name = "standard input";
+    if (choices.bytes) {
+        use_bytes(stdin);
+        use_bytes(stdout);
+    }
     if (choices.input != nullptr && !choices.style_sheet) {
         in = open_source(choices.input);
         if (in == nullptr) {

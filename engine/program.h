@@ -10,6 +10,7 @@ struct run_choices {
     const char *output; // the page's name; null: standard output
     page_choices page;
     bool style_sheet; // the style sheet alone, for a site's own CSS file; reads nothing
+    bool bytes;       // standard input and output as bytes, as files are (Windows: no text mode)
 };
 
 // One run of a program: the page from standard input to standard output.

@@ -74,20 +74,17 @@ inline std::size_t write_run(const char *bytes, std::size_t length, std::FILE *o
 }
 #endif
 inline int write_text(const char *text, std::FILE *out) { return std::fputs(text, out); }
-// A byte at a time, as the Shift_JIS programs read: the runtime's fread of
+// Only streams of bytes are read a block at a time: the runtime's fread of
 // a text stream reads on past the Ctrl-Z that ends it for getc.
 inline std::size_t read_block(unsigned char *bytes, std::size_t size, std::FILE *in) {
-    std::size_t count = 0;
-    int c;
-    while (count < size && (c = _getc_nolock(in)) != EOF)
-        bytes[count++] = static_cast<unsigned char>(c);
-    return count;
+    return std::fread(bytes, 1, size, in);
 }
 
 // Names reach the program in the system's wide form and stay UTF-8 inside
-// it, the page's encoding; each call turns them back. Files are text
-// streams, as standard input and output are, so a page is the same whichever
-// way its bytes come and go.
+// it, the page's encoding; each call turns them back. The files that a run
+// names are read and written as bytes, and so are standard input and output
+// where the run asks for bytes: no Ctrl-Z ends the input, no carriage return
+// is added or dropped.
 #if !defined(WIN32_LEAN_AND_MEAN)
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -128,9 +125,12 @@ inline void take_utf8_arguments(int &argc, char **&argv) {
     argv = utf8;
 }
 
+// Standard input or output as a stream of bytes.
+inline void use_bytes(std::FILE *stream) { _setmode(_fileno(stream), _O_BINARY); }
+
 inline std::FILE *open_for_reading(const char *name) {
     static wchar_t wide[longest_wide_name];
-    return to_wide(name, wide) ? _wfopen(wide, L"r") : nullptr;
+    return to_wide(name, wide) ? _wfopen(wide, L"rb") : nullptr;
 }
 
 // The temporary page that a Ctrl-C or Ctrl-Break removes, in wide form.
@@ -176,14 +176,14 @@ inline std::FILE *create_exclusive(char *name, const char *) {
                                                             : EIO;
             return nullptr;
         }
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
         if (fd < 0) {
             CloseHandle(handle);
             DeleteFileW(wide);
             stop_watching();
             return nullptr;
         }
-        std::FILE *stream = _wfdopen(fd, L"w");
+        std::FILE *stream = _wfdopen(fd, L"wb");
         if (stream == nullptr) {
             _close(fd);
             DeleteFileW(wide);
@@ -257,6 +257,9 @@ inline bool is_same_regular_file(std::FILE *, std::FILE *) { return false; }
 #include <cstdlib>
 
 inline void take_utf8_arguments(int &, char **&) {}
+
+// Every stream is one of bytes here.
+inline void use_bytes(std::FILE *) {}
 
 inline std::FILE *open_for_reading(const char *name) {
     std::FILE *stream = std::fopen(name, "r");

@@ -354,7 +354,9 @@ const markup_profile &profile_for_name(const char *name) {
 }
 
 int parse_html5_options(int argc, char **argv, html5_command &command) {
-    command = {{nullptr, nullptr, default_choices, false}, nullptr, nullptr, false, false, false};
+    // Its pages are the same bytes on every platform.
+    command = {
+        {nullptr, nullptr, default_choices, false, true}, nullptr, nullptr, false, false, false};
     const char *file = nullptr;
     given_options seen = 0;
     bool options_end = false;

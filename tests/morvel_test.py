@@ -90,24 +90,29 @@ def with_tags(name, body, number_lines=True):
 
 
 # What the platform's text streams do. On Windows the runtime reads CR LF as
-# LF and stops at the first Ctrl-Z, and writes every LF as CR LF.
-def platform_input(data):
-    if not WINDOWS:
+# LF and stops at the first Ctrl-Z, and writes every LF as CR LF. morvel-html5
+# reads and writes its pages as bytes there too: only its messages and its
+# help are text (name None).
+BYTE_STREAMS = {'html5'}
+
+
+def platform_input(data, name=None):
+    if not WINDOWS or name in BYTE_STREAMS:
         return data
     return data.split(b'\x1a', 1)[0].replace(b'\r\n', b'\n')
 
 
-def platform_output(data):
-    return data.replace(b'\n', b'\r\n') if WINDOWS else data
+def platform_output(data, name=None):
+    return data.replace(b'\n', b'\r\n') if WINDOWS and name not in BYTE_STREAMS else data
 
 
 def expected_page(name, source, body=None):
     """The page this build must write for source: body is the Linux body when the
     caller knows it; where the platform changes the input, the model gives it."""
-    data = platform_input(source)
+    data = platform_input(source, name)
     if body is None or data != source:
         body = model_body(name, data)
-    return platform_output(page(name, body))
+    return platform_output(page(name, body), name)
 
 
 # Wine's own Linux loader now and then fails at exit under load, with this

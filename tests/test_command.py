@@ -31,7 +31,7 @@ def titled(page, title):
 
 def fragment(page, pre=b'<pre class="code">'):
     """The code block of a page, its <pre> start tag as given."""
-    nl = platform_output(b'\n')
+    nl = b'\n'
     block = page[page.index(b'<pre class="code">'):page.index(b'</pre>') + len(b'</pre>')]
     return pre + block[len(b'<pre class="code">'):] + nl
 
@@ -108,12 +108,12 @@ def without_state(folder, names, in_dir):
     head = PAGE[:PAGE.index(b'</style>')].replace(b'\r\n', b'\n')
     sheet = head[head.index(b'<style>\n') + 8:head.index(b'@media(prefers-color-scheme:dark){body')]
     check('--style: the head\'s scoped rules', in_dir(folder, ['--style']),
-          platform_output(sheet))
+          (sheet))
     selectors = re.findall(rb'(?:^|\n)([^{}\n@]+)\{', sheet)
     r.check('--style: every rule scoped to the code block', selectors and all(
         s.startswith(b'pre.code') for s in selectors), repr(selectors))
     check('--style --tab-size=3', in_dir(folder, ['--tab-size=3', '--style']),
-          platform_output(sheet.replace(b'tab-size:8}', b'tab-size:3}')))
+          (sheet.replace(b'tab-size:8}', b'tab-size:3}')))
     # The schemes and scopes of the sheet, and the colours alone for hosts.
     light, dark = sheet.split(b'@media(prefers-color-scheme:dark){\n')
     dark = dark[:dark.rindex(b'}\n')]
@@ -131,13 +131,13 @@ def without_state(folder, names, in_dir):
             (['--scope=' + scope.decode()], sheet.replace(b'pre.code', scope)),
             (['--lines', '--scope', scope.decode()], marks.replace(b'pre.code', scope))):
         check('--style %s' % ' '.join(args), in_dir(folder, ['--style'] + args),
-              platform_output(want))
+              (want))
     native = PAGE.replace(b'\r\n', b'\n')
     whole_sheet = native[native.index(b'<style>\n') + 8:native.index(b'</style>')]
     page_dark = b'body{background:#0d1117;color:#e6edf3}'
     for scheme, want in (('light', light), ('dark', light + dark + page_dark + b'\n')):
         check('--scheme=%s: the page' % scheme, in_dir(folder, ['--scheme=' + scheme]),
-              platform_output(native.replace(whole_sheet, want)))
+              (native.replace(whole_sheet, want)))
     # No sheet: the block and each mark carry the light colours, no numbers.
     inline = in_dir(folder, ['--inline-style'], b'int x; // c\n').stdout
     r.check('--inline-style: no sheet, no anchors, colours in the marks',
@@ -253,6 +253,20 @@ with tempfile.TemporaryDirectory() as folder:
         r = checking
         results = iter([f.result() for f in recorded])
         without_state(folder, names, lambda *a, **k: next(results))
+
+    # The same bytes on every platform: Windows' runtime would end a text
+    # stream at Ctrl-Z and turn CR LF into LF; the page comes of every byte.
+    raw = b'int a;\r\n\x1a int b; // c\r\nx\ry\n\x1a'
+    with open(os.path.join(folder, 'raw.cpp'), 'wb') as f:
+        f.write(raw)
+    raw_page = expected_page('html5', raw)
+    r.check('Ctrl-Z, CR LF and a lone CR: the page of every byte', b'int</strong> b;' in raw_page and
+            b'\r\n' in raw_page)
+    check('Ctrl-Z and CR LF from standard input', in_dir(folder, [], raw), raw_page)
+    check('Ctrl-Z and CR LF from FILE', in_dir(folder, ['raw.cpp'], b''), titled(raw_page, b'raw.cpp'))
+    check('Ctrl-Z and CR LF into -o', in_dir(folder, ['-o', 'raw.html', 'raw.cpp'], b''), b'')
+    with open(os.path.join(folder, 'raw.html'), 'rb') as f:
+        r.same('Ctrl-Z and CR LF into -o: the file', f.read(), titled(raw_page, b'raw.cpp'))
 
     # -o: the page reaches its name whole, an old file replaced
     out = os.path.join(folder, 'page.html')

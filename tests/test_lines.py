@@ -8,7 +8,7 @@ Usage: test_lines.py BIN_DIR"""
 import os
 import re
 
-from morvel_test import HERE, PAGES, WINDOWS, Results, platform_input, read_marked, run
+from morvel_test import HERE, PAGES, Results, platform_input, read_marked, run
 import c_like
 from scanner_cases import C_CASES, HTML5_CASES, TEXT_CASES
 
@@ -19,8 +19,8 @@ r = Results()
 
 
 def native(output):
-    """Output as Linux writes it: Windows writes each line feed as CR LF."""
-    return output.replace(b'\r\n', b'\n') if WINDOWS else output
+    """morvel-html5 writes bytes on every platform."""
+    return output
 
 
 def page_body(page):
@@ -53,7 +53,7 @@ def sources():
 
 
 def check_lines(title, source, args):
-    data = platform_input(source)
+    data = platform_input(source, 'html5')
     page = run('html5', source, args)
     lines = run('html5', source, ['--lines'] + args)
     r.check(title + ': status', lines.returncode == 0 and lines.stderr == b'',

@@ -18,7 +18,7 @@ FIXTURES['html5'] = 'sample.utf8.c'
 r = Results()
 for name in PROGRAMS:
     done = run(name)
-    r.same(name + ' empty input', done.stdout, platform_output(page(name, b'')))
+    r.same(name + ' empty input', done.stdout, platform_output(page(name, b''), name))
     r.check(name + ' empty input status', done.returncode == 0 and done.stderr == b'',
             'status %d, stderr %r' % (done.returncode, done.stderr))
 
@@ -35,5 +35,5 @@ for name in PROGRAMS:
     with open(os.path.join(PAGES, FIXTURES[name]), 'rb') as f:
         done = run(name, f.read())
     with open(os.path.join(PAGES, 'sample.%s.html' % name), 'rb') as f:
-        r.same(name + ' sample page', done.stdout, platform_output(f.read()))
+        r.same(name + ' sample page', done.stdout, platform_output(f.read(), name))
 r.finish()

@@ -37,13 +37,13 @@ r = Results()
 # checked where they stand rather than all built anew.
 LINES = 1000001
 done = run_argv(command('html5'), input=b'\n' * LINES + b'x', capture_output=True, timeout=60)
-body = done.stdout.split(b'<pre class="code">' + platform_output(b'\n'), 1)[-1]
+body = done.stdout.split(b'<pre class="code">' + platform_output(b'\n', 'html5'), 1)[-1]
 wrong = []
 for n in (1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 99999, 100000, 999999, 1000000, 1000001,
           LINES + 1):
     # Each anchor starts its line and is followed by the line's text.
-    a = (b'' if n == 1 else platform_output(b'\n')) + b'<a id="L%d" href="#L%d"></a>' % (n, n)
-    after = b'x' if n == LINES + 1 else platform_output(b'\n')[:1]
+    a = (b'' if n == 1 else platform_output(b'\n', 'html5')) + b'<a id="L%d" href="#L%d"></a>' % (n, n)
+    after = b'x' if n == LINES + 1 else platform_output(b'\n', 'html5')[:1]
     at = 0 if n == 1 else body.find(a)
     if at < 0 or not body.startswith(a + after, at):
         wrong.append(n)
