@@ -15,8 +15,8 @@ constexpr const char *block_end = "\n</pre>\n";
 constexpr const char *body_end = "</body>\n\n</html>\n";
 constexpr const char *dark_scheme_start = "@media(prefers-color-scheme:dark){\n";
 
-bool put_number(unsigned n, std::FILE *out) {
-    char digits[10];
+bool put_number(unsigned long n, std::FILE *out) {
+    char digits[20];
     int count = 0;
     do
         digits[count++] = static_cast<char>('0' + n % 10);
@@ -87,6 +87,8 @@ bool put_head(const markup_profile &profile, const page_choices &choices, std::F
         return write_text(profile.page_head, out) != EOF;
     const bool sheet = parts->sheet_start != nullptr;
     return write_text(parts->head_start, out) != EOF &&
+           write_text(choices.lang != nullptr ? choices.lang : parts->default_lang, out) != EOF &&
+           write_text(parts->head_lang_end, out) != EOF &&
            put_title(choices.title != nullptr ? choices.title : parts->default_title, out) &&
            write_text(parts->head_middle, out) != EOF &&
            (!sheet ||
@@ -96,16 +98,27 @@ bool put_head(const markup_profile &profile, const page_choices &choices, std::F
 
 // A fragment carries its own tab width where the run chose one, since the
 // page it goes into may have no style sheet of ours; a block without a
-// sheet carries its colours.
+// sheet carries its colours; one whose numbers start past 1 the counter's
+// start.
 bool put_block_start(const markup_profile &profile, const page_choices &choices, std::FILE *out) {
-    if (write_text(block_start, out) == EOF)
+    const page_parts *parts = profile.parts;
+    if (write_text(block_start, out) == EOF ||
+        (parts != nullptr && write_text(parts->block_attributes, out) == EOF))
         return false;
-    if (profile.parts != nullptr && profile.parts->block_style != nullptr &&
-        write_text(profile.parts->block_style, out) == EOF)
+    if (parts != nullptr && parts->block_style != nullptr &&
+        write_text(parts->block_style, out) == EOF)
         return false;
-    if (choices.fragment && choices.tab_size != 0 &&
-        (write_text(" style=\"tab-size:", out) == EOF || !put_number(choices.tab_size, out) ||
-         write_byte('"', out) == EOF))
+    const bool tab_size = choices.fragment && choices.tab_size != 0;
+    const bool counter = choices.first_line > 1;
+    if ((tab_size || counter) && write_text(" style=\"", out) == EOF)
+        return false;
+    if (tab_size && (write_text("tab-size:", out) == EOF || !put_number(choices.tab_size, out) ||
+                     (counter && write_byte(';', out) == EOF)))
+        return false;
+    if (counter &&
+        (write_text("counter-reset:n ", out) == EOF || !put_number(choices.first_line - 1, out)))
+        return false;
+    if ((tab_size || counter) && write_byte('"', out) == EOF)
         return false;
     return write_text(">\n", out) != EOF;
 }
@@ -114,7 +127,8 @@ bool put_block_start(const markup_profile &profile, const page_choices &choices,
 
 stream_errors write_page(const markup_profile &profile, const page_choices &choices, std::FILE *in,
                          std::FILE *out) {
-    const scan_choices scan = {choices.id_prefix, choices.lines, choices.replace_tabs};
+    const scan_choices scan = {choices.id_prefix, choices.lines, choices.replace_tabs,
+                               choices.first_line};
     // The lines alone, for a host that frames them.
     if (choices.lines)
         return scan_source(profile, scan, in, out);
@@ -124,8 +138,9 @@ stream_errors write_page(const markup_profile &profile, const page_choices &choi
         !put_block_start(profile, choices, out))
         return {0, failure_reason()};
     stream_errors errors = scan_source(profile, scan, in, out);
+    const char *end = profile.parts != nullptr ? profile.parts->block_end : block_end;
     if (errors.write_error == 0 &&
-        (write_text(block_end, out) == EOF || (page && write_text(body_end, out) == EOF)))
+        (write_text(end, out) == EOF || (page && write_text(body_end, out) == EOF)))
         errors.write_error = failure_reason();
     return errors;
 }

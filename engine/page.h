@@ -22,10 +22,13 @@ struct page_choices {
     bool lines;            // the code's lines alone, each closed on its own
     unsigned replace_tabs; // tabs become spaces to the next multiple; 0: tabs stay
     color_scheme scheme;
-    const char *scope; // what stands for the block in the sheet's rules; null: pre.code
+    const char *scope;        // what stands for the block in the sheet's rules; null: pre.code
+    const char *lang;         // the page's language tag; null: the profile's own
+    unsigned long first_line; // the first line's number; 0: 1
 };
 
-constexpr page_choices default_choices = {nullptr, "", 0, false, false, 0, SCHEME_AUTO, nullptr};
+constexpr page_choices default_choices = {nullptr, "",          0,       false,   false,
+                                          0,       SCHEME_AUTO, nullptr, nullptr, 0};
 
 // Writes one whole page, or the code block alone, for the source text on in;
 // after a read error the page is still completed. Stops at the first failed

@@ -23,7 +23,8 @@ struct scan_choices {
     // next, for hosts that put each line in an element of its own; no
     // line anchors, and a carriage return that ends no line is shown.
     bool lines;
-    unsigned replace_tabs; // tabs become spaces to the next multiple; 0: tabs stay
+    unsigned replace_tabs;    // tabs become spaces to the next multiple; 0: tabs stay
+    unsigned long first_line; // the first line's number; 0: 1
 };
 
 // Writes the body of the page: the source text from in, escaped, with the

@@ -96,7 +96,7 @@ bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choi
     s.after_string = false;
     s.export_first = false;
     s.line_start = true;
-    s.line = 1;
+    s.line = choices.first_line != 0 ? choices.first_line : 1;
     s.next_byte = read_byte(in);
     make_anchor(s);
     if (s.next_byte != EOF && s.anchors && !put_run(s.anchor, s.anchor_length, out)) {

@@ -181,14 +181,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::string head = profile.page_head != nullptr ? profile.page_head : "";
     if (const page_parts *parts = profile.parts)
-        head =
-            std::string(parts->head_start) + parts->default_title + parts->head_middle +
-            parts->sheet_start + std::to_string(parts->default_tab_size) + parts->block_rule_end +
-            parts->mark_rules + parts->number_rules + "@media(prefers-color-scheme:dark){\n" +
-            parts->dark_block_rule + parts->dark_mark_rules + parts->dark_number_rules + "}\n" +
-            "@media(prefers-color-scheme:dark){" + parts->page_dark_rule + "}\n" + parts->head_end;
-    const std::string start = head + "\n<body>\n<pre class=\"code\">\n";
-    const std::string end = "\n</pre>\n</body>\n\n</html>\n";
+        head = std::string(parts->head_start) + parts->default_lang + parts->head_lang_end +
+               parts->default_title + parts->head_middle + parts->sheet_start +
+               std::to_string(parts->default_tab_size) + parts->block_rule_end + parts->mark_rules +
+               parts->number_rules + "@media(prefers-color-scheme:dark){\n" +
+               parts->dark_block_rule + parts->dark_mark_rules + parts->dark_number_rules + "}\n" +
+               "@media(prefers-color-scheme:dark){" + parts->page_dark_rule + "}\n" +
+               parts->head_end;
+    const page_parts *parts = profile.parts;
+    const std::string start = head + "\n<body>\n<pre class=\"code\"" +
+                              (parts != nullptr ? parts->block_attributes : "") + ">\n";
+    const std::string end =
+        std::string(parts != nullptr ? parts->block_end : "\n</pre>\n") + "</body>\n\n</html>\n";
     if (page.size() < start.size() + end.size() || page.compare(0, start.size(), start) != 0 ||
         page.compare(page.size() - end.size(), end.size(), end) != 0)
         fail("the page is not framed by the head, the body start and the body end");

@@ -45,16 +45,25 @@ const token_marks html5_inline_tokens = {
 
 const token_marks html5_text = {"", "", "", "", "", "", true};
 
-constexpr const char *head_start = R"(<!DOCTYPE html>
-<html>
+constexpr const char *head_start = "<!DOCTYPE html>\n<html lang=\"";
+// A phone shows the page at its own width.
+constexpr const char *head_lang_end = R"(">
 <head>
 <meta charset="UTF-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
 <title>)";
+// The block takes the keyboard's focus, to scroll; a page's translation
+// leaves the code alone.
+constexpr const char *block_attributes = " tabindex=\"0\" translate=\"no\"";
+// A source that ends with a line feed shows no empty line after it.
+constexpr const char *block_end = "</pre>\n";
 // An HTML page may not leave its title empty.
 constexpr const char *default_title = "Source";
 
 const page_parts html5_parts = {
     head_start,
+    "und",
+    head_lang_end,
     default_title,
     R"(</title>
 <meta name="generator" content="morvel">
@@ -64,7 +73,7 @@ const page_parts html5_parts = {
     ";line-height:1.4;position:relative;z-index:0;"
     "counter-reset:n;padding-left:4.5em;tab-size:",
     8,
-    "}\n",
+    "}\npre.code:focus-visible{outline:2px solid #0969da;outline-offset:-2px}\n",
     "pre.code .keyword{color:" MORVEL_KEYWORD "}\n"
     "pre.code .comment{color:" MORVEL_COMMENT ";font-style:normal}\n"
     "pre.code .string{color:" MORVEL_STRING "}\n"
@@ -74,6 +83,7 @@ const page_parts html5_parts = {
     R"(pre.code a{position:absolute;left:0;right:0;z-index:-1;color:#656d76;text-decoration:none;user-select:none;pointer-events:none}
 pre.code a::before{counter-increment:n;content:counter(n);display:inline-block;width:3.5em;text-align:right;pointer-events:auto}
 pre.code a:target{background:#fff3b0;color:#1f2328}
+pre.code a:focus{outline:0}
 )",
     "pre.code{background:#0d1117;color:#e6edf3}\n",
     R"(pre.code .keyword{color:#79c0ff}
@@ -89,20 +99,33 @@ pre.code a:target{background:#2e2a0e;color:#e6edf3}
     "body{background:#0d1117;color:#e6edf3}",
     "</style>\n</head>\n",
     nullptr,
+    block_attributes,
+    block_end,
 };
 
 // For hosts that take no style sheet: the block and each mark carry the
 // light scheme's colours themselves; no sheet draws line numbers.
 const page_parts html5_inline_parts = {
-    head_start,  default_title,
+    head_start,
+    "und",
+    head_lang_end,
+    default_title,
     R"(</title>
 <meta name="generator" content="morvel">
-)", nullptr,
-    8,           "",
-    "",          "",
-    "",          "",
-    "",          "",
-    "</head>\n", " style=\"color:" MORVEL_TEXT ";background:" MORVEL_BACKGROUND "\"",
+)",
+    nullptr,
+    8,
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "</head>\n",
+    " style=\"color:" MORVEL_TEXT ";background:" MORVEL_BACKGROUND "\"",
+    block_attributes,
+    block_end,
 };
 
 constexpr const char *keyword_open = "<strong class=\"keyword\">";

@@ -23,7 +23,9 @@ struct token_marks {
 // otherwise), so that a site may take them for a file of its own. Without
 // a sheet (sheet_start null) the block carries its colours itself.
 struct page_parts {
-    const char *head_start; // up to the title's text
+    const char *head_start;    // up to the page's language tag
+    const char *default_lang;  // a source's language is not known
+    const char *head_lang_end; // after the language tag, up to the title's text
     const char *default_title;
     const char *head_middle; // after the title, up to the style sheet
     const char *sheet_start; // the block's own rule, up to the tab width
@@ -35,9 +37,11 @@ struct page_parts {
     const char *dark_block_rule;
     const char *dark_mark_rules;
     const char *dark_number_rules;
-    const char *page_dark_rule; // the dark scheme's rule that only a whole page needs
-    const char *head_end;       // after the style sheet
-    const char *block_style;    // the block's own attribute where there is no sheet; else null
+    const char *page_dark_rule;   // the dark scheme's rule that only a whole page needs
+    const char *head_end;         // after the style sheet
+    const char *block_style;      // the block's own attribute where there is no sheet; else null
+    const char *block_attributes; // the block's other attributes, after its class
+    const char *block_end;        // after the code, from the block's end tag on
 };
 
 // What makes one program's pages: five texts that the engine writes byte for

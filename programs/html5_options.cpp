@@ -20,6 +20,9 @@ reads them. With no FILE, or when FILE is -, read standard input.
                         for --style --lines)
       --scope=SELECTOR  put SELECTOR for pre.code in the sheet's rules
       --inline-style    no style sheet: each mark carries its colour
+      --first-line=N    number the first line N (default 1)
+      --lang=TAG        the page's language, a BCP 47 tag (default und:
+                        a source's language is not known)
       --id-prefix=TEXT  start each line anchor's id with TEXT: letters,
                         digits, - and _, at most 32
       --tab-size=N      show a tab N columns wide, 1 to 16 (default 8)
@@ -59,6 +62,8 @@ enum option_kind {
     OPTION_SCHEME,
     OPTION_SCOPE,
     OPTION_INLINE_STYLE,
+    OPTION_FIRST_LINE,
+    OPTION_LANG,
     OPTION_HELP,
     OPTION_VERSION,
 };
@@ -84,6 +89,8 @@ constexpr option options[] = {
     {"scheme", 0, true, OPTION_SCHEME},
     {"scope", 0, true, OPTION_SCOPE},
     {"inline-style", 0, false, OPTION_INLINE_STYLE},
+    {"first-line", 0, true, OPTION_FIRST_LINE},
+    {"lang", 0, true, OPTION_LANG},
     {"help", 'h', false, OPTION_HELP},
     {"version", 'V', false, OPTION_VERSION},
 };
@@ -140,6 +147,8 @@ constexpr conflict lines_conflicts[] = {
     {OPTION_TITLE, "--lines cannot be used with --title"},
     {OPTION_ID_PREFIX, "--lines cannot be used with --id-prefix"},
     {OPTION_TAB_SIZE, "--lines cannot be used with --tab-size"},
+    {OPTION_FIRST_LINE, "--lines cannot be used with --first-line"},
+    {OPTION_LANG, "--lines cannot be used with --lang"},
 };
 
 int usage_error(const char *format, const char *what) {
@@ -169,6 +178,82 @@ bool is_scope(const char *text) {
         if (std::strchr("{};,<@\\\"'\n", *p) != nullptr)
             return false;
     return true;
+}
+
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A well-formed BCP 47 language tag (RFC 5646): language, extended
+// languages, script, region, variants, extensions, private use, in order;
+// or private use alone.
+bool is_language_tag(const char *tag) {
+    enum { LANGUAGE, EXTLANG, SCRIPT, REGION, VARIANT, EXTENSION, PRIVATE } place = LANGUAGE;
+    std::size_t extlangs = 0;
+    bool singleton_open = false; // an extension's or private use's first subtag is to come
+    const char *p = tag;
+    for (;;) {
+        const char *start = p;
+        std::size_t alpha = 0, digit = 0;
+        for (; *p != '\0' && *p != '-'; ++p) {
+            if (is_alpha(*p))
+                ++alpha;
+            else if (is_digit(*p))
+                ++digit;
+            else
+                return false;
+        }
+        const std::size_t length = static_cast<std::size_t>(p - start);
+        if (length == 0 || length > 8)
+            return false;
+        const bool letters = digit == 0;
+        if (place == LANGUAGE) {
+            if (length == 1 && (*start == 'x' || *start == 'X')) {
+                place = PRIVATE;
+                singleton_open = true;
+            } else if (!letters || length < 2 || length == 4) {
+                return false;
+            } else {
+                place = EXTLANG;
+            }
+        } else if (place == PRIVATE) {
+            singleton_open = false;
+        } else if (singleton_open) {
+            if (length < 2)
+                return false;
+            singleton_open = false;
+        } else if (length == 1) {
+            place = *start == 'x' || *start == 'X' ? PRIVATE : EXTENSION;
+            singleton_open = true;
+        } else if (place == EXTENSION) {
+            if (length < 2)
+                return false;
+        } else if (place == EXTLANG && letters && length == 3 && extlangs < 3) {
+            ++extlangs;
+        } else if (place <= SCRIPT && letters && length == 4) {
+            place = REGION;
+        } else if (place <= REGION && ((letters && length == 2) || (digit == 3 && length == 3))) {
+            place = VARIANT;
+        } else if (length >= 5 || (length == 4 && is_digit(*start))) {
+            place = VARIANT;
+        } else {
+            return false;
+        }
+        if (*p == '\0')
+            return !singleton_open;
+        ++p;
+    }
+}
+
+// 1 to 1000000000, in decimal digits only; 0 for anything else. CSS counts
+// the numbers, in 32 bits.
+unsigned long first_line_of(const char *text) {
+    unsigned long n = 0;
+    for (const char *p = text; *p != '\0'; ++p) {
+        if (!is_digit(*p) || n > 1000000000)
+            return 0;
+        n = n * 10 + static_cast<unsigned long>(*p - '0');
+    }
+    return n >= 1 && n <= 1000000000 ? n : 0;
 }
 
 // 1 to 16, in decimal digits only; 0 for anything else.
@@ -249,6 +334,17 @@ int take(html5_command &command, const option &o, const char *value, given_optio
         break;
     case OPTION_INLINE_STYLE:
         command.inline_style = true;
+        break;
+    case OPTION_FIRST_LINE:
+        run.page.first_line = first_line_of(value);
+        if (run.page.first_line == 0)
+            return usage_error("%s", "--first-line must be 1 to 1000000000");
+        break;
+    case OPTION_LANG:
+        if (!is_language_tag(value))
+            return usage_error("--lang must be a BCP 47 language tag, such as en or pt-BR: '%s'",
+                               value);
+        run.page.lang = value;
         break;
     case OPTION_HELP:
         command.help = true;
@@ -392,6 +488,11 @@ int parse_html5_options(int argc, char **argv, html5_command &command) {
         return usage_error("%s", "--scheme cannot be used with --inline-style");
     if ((seen & given(OPTION_SCOPE)) && !command.run.style_sheet)
         return usage_error("%s", "--scope needs --style");
+    // Numbers are drawn by the sheet; the language is the page's.
+    if (command.inline_style && (seen & given(OPTION_FIRST_LINE)))
+        return usage_error("%s", "--first-line cannot be used with --inline-style");
+    if ((seen & given(OPTION_LANG)) && command.run.page.fragment)
+        return usage_error("%s", "--lang cannot be used with --fragment");
     // A host's background does not follow the reader's scheme.
     if (!(seen & given(OPTION_SCHEME)) && command.run.style_sheet && command.run.page.lines)
         command.run.page.scheme = SCHEME_LIGHT;

@@ -29,6 +29,25 @@ STRING_TAGS['html5'] = (b'<span class="string">', b'</span>')
 MODERN = {'html5'}
 BODY_START = b'\n<body>\n<pre class="code">\n'
 BODY_END = b'\n</pre>\n</body>\n\n</html>\n'
+# morvel-html5's block takes the keyboard's focus and stays untranslated, and
+# adds no line feed of its own at the end.
+BLOCK_START = {'html5': b'<pre class="code" tabindex="0" translate="no">\n'}
+BLOCK_END = {'html5': b'</pre>\n'}
+
+
+def body_start(name):
+    return b'\n<body>\n' + BLOCK_START.get(name, b'<pre class="code">\n')
+
+
+def body_end(name):
+    return BLOCK_END.get(name, b'\n</pre>\n') + b'</body>\n\n</html>\n'
+
+
+def code_of(page, name='html5'):
+    """The code in a page's or fragment's block, between its tags."""
+    start = BLOCK_START.get(name, b'<pre class="code">\n')
+    end = BLOCK_END.get(name, b'\n</pre>\n')
+    return page.split(start, 1)[1].rsplit(end, 1)[0]
 
 # The emulator's words, joined by the unit separator: it may be a wrapper with arguments.
 EMULATOR = [part for part in os.environ.get('MORVEL_EMULATOR', '').split('\x1f') if part]
@@ -55,7 +74,7 @@ def head(name):
 
 def page(name, body):
     """The whole page that the program must write around this body, on Linux."""
-    return head(name) + BODY_START + body + BODY_END
+    return head(name) + body_start(name) + body + body_end(name)
 
 
 def anchor(line):

@@ -29,11 +29,13 @@ def titled(page, title):
     return page.replace(b'<title>Source</title>', b'<title>' + title + b'</title>', 1)
 
 
-def fragment(page, pre=b'<pre class="code">'):
+PRE = b'<pre class="code" tabindex="0" translate="no"'
+
+
+def fragment(page, pre=PRE + b'>'):
     """The code block of a page, its <pre> start tag as given."""
-    nl = b'\n'
-    block = page[page.index(b'<pre class="code">'):page.index(b'</pre>') + len(b'</pre>')]
-    return pre + block[len(b'<pre class="code">'):] + nl
+    block = page[page.index(PRE):page.index(b'</pre>') + len(b'</pre>')]
+    return pre + block[block.index(b'>') + 1:] + b'\n'
 
 
 def usage_error(text):
@@ -104,7 +106,7 @@ def without_state(folder, names, in_dir):
         check('--tab-size=%d' % n, in_dir(folder, ['--tab-size=%d' % n]),
               PAGE.replace(b'tab-size:8}', b'tab-size:%d}' % n, 1))
         check('--tab-size=%d in a fragment' % n, in_dir(folder, ['-f', '--tab-size', str(n)]),
-              fragment(PAGE, b'<pre class="code" style="tab-size:%d">' % n))
+              fragment(PAGE, PRE + b' style="tab-size:%d">' % n))
     head = PAGE[:PAGE.index(b'</style>')].replace(b'\r\n', b'\n')
     sheet = head[head.index(b'<style>\n') + 8:head.index(b'@media(prefers-color-scheme:dark){body')]
     check('--style: the head\'s scoped rules', in_dir(folder, ['--style']),
@@ -142,10 +144,22 @@ def without_state(folder, names, in_dir):
     inline = in_dir(folder, ['--inline-style'], b'int x; // c\n').stdout
     r.check('--inline-style: no sheet, no anchors, colours in the marks',
             b'<style' not in inline and b'<a ' not in inline and
-            b'<pre class="code" style="color:#1f2328;background:#fff">' in inline and
+            PRE + b' style="color:#1f2328;background:#fff">' in inline and
             b'<strong class="keyword" style="color:#0033b3">int</strong>' in inline and
             b'<em class="comment" style="color:#116329;font-style:normal">// c</em>' in inline,
             repr(inline))
+
+    # Numbers from another start, and the page's language.
+    renumbered = re.sub(rb'L(\d+)"', lambda m: b'L%d"' % (int(m.group(1)) + 40), PAGE)
+    check('--first-line=41', in_dir(folder, ['--first-line=41']),
+          renumbered.replace(PRE + b'>', PRE + b' style="counter-reset:n 40">', 1))
+    check('--first-line 41 in a fragment with a tab width',
+          in_dir(folder, ['--first-line', '41', '-f', '--tab-size=4']),
+          fragment(renumbered, PRE + b' style="tab-size:4;counter-reset:n 40">'))
+    check('--first-line=1', in_dir(folder, ['--first-line=1']), PAGE)
+    for tag in ('en', 'pt-BR', 'zh-Hant-TW', 'de-CH-1996', 'x-private', 'en-a-bbb-x-a'):
+        check('--lang=' + tag, in_dir(folder, ['--lang=' + tag]),
+              PAGE.replace(b'<html lang="und">', b'<html lang="%s">' % tag.encode(), 1))
 
     # The language: -l, or the name of FILE or of --name.
     lang_source = b'int *new = R"(x)"; class c; # x\n'
@@ -213,7 +227,19 @@ def without_state(folder, names, in_dir):
             (['--scheme=blue'], '--scheme must be light, dark or auto'),
             (['--inline-style', '--style'], '--inline-style cannot be used with --style'),
             (['--inline-style', '--scheme=dark'], '--scheme cannot be used with --inline-style'),
-            (['--scope=td'], '--scope needs --style')) + tuple(
+            (['--scope=td'], '--scope needs --style'),
+            (['--first-line=0'], '--first-line must be 1 to 1000000000'),
+            (['--first-line=x'], '--first-line must be 1 to 1000000000'),
+            (['--first-line=1000000001'], '--first-line must be 1 to 1000000000'),
+            (['--first-line=18446744073709551617'], '--first-line must be 1 to 1000000000'),
+            (['--lines', '--first-line=3'], '--lines cannot be used with --first-line'),
+            (['--lines', '--lang=en'], '--lines cannot be used with --lang'),
+            (['--lang=en', '-f'], '--lang cannot be used with --fragment'),
+            (['--inline-style', '--first-line=3'],
+             '--first-line cannot be used with --inline-style')) + tuple(
+            (['--lang=' + bad], "--lang must be a BCP 47 language tag, such as en or pt-BR: '%s'"
+             % bad) for bad in ('', 'e', 'en-', '123', 'en-a', 'en US', 'toolongtag', 'en-US-US',
+                                'en_US', 'en-\u00e9')) + tuple(
             (['--style', '--scope=' + bad],
              '--scope must be a selector without { } ; , < @ \\ quotes, /* or a line feed')
             for bad in ('', 'a{', 'a}', 'a;b', 'a,b', 'a<b', '@media', 'a\\b', 'a"b', "a'b",

@@ -15,7 +15,7 @@ import subprocess
 import tempfile
 import threading
 
-from morvel_test import (BODY_END, PROGRAMS, SPAN_CLOSE, TOKENS, WINDOWS, Results, command,
+from morvel_test import (PROGRAMS, SPAN_CLOSE, body_end, TOKENS, WINDOWS, Results, command,
                          emulator_failed, expected_page, message, run, run_argv, with_tags)
 
 r = Results()
@@ -286,10 +286,10 @@ for name in PROGRAMS:
             for room in range(len(close_tag)):
                 _, block = strace_failing_write(name, b'', 1)
                 filler = block - room - len(expected_page(name, opener)) + len(
-                    close_tag + BODY_END)
+                    close_tag + body_end(name))
                 source = opener + b'x' * filler
                 whole = expected_page(name, source)
-                cut = len(whole) - len(BODY_END) - len(close_tag)
+                cut = len(whole) - len(body_end(name)) - len(close_tag)
                 done, _ = strace_failing_write(name, source, 1)
                 if (done.returncode != 1 or done.stderr != eagain or
                         whole[cut:cut + len(close_tag)] != close_tag or

@@ -1,7 +1,7 @@
 """Whole pages: the head, the frame and a small fixture's body, for each program."""
 import os
 
-from morvel_test import (BODY_START, PAGES, PROGRAMS, Results, head, page, platform_output, run)
+from morvel_test import (PAGES, PROGRAMS, Results, body_start, head, page, platform_output, run)
 
 # Each program's head as its document type must have it: size and first line.
 HEADS = {
@@ -9,7 +9,7 @@ HEADS = {
     'xhtml11': (703, b'<?xml version="1.0" encoding="Shift_JIS"?>\n'),
     'html401': (574, b'<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01//EN">\n'),
     'html32': (242, b'<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 3.2 Final//EN">\n'),
-    'html5': (1220, b'<!DOCTYPE html>\n'),
+    'html5': (1398, b'<!DOCTYPE html>\n'),
 }
 # The Shift_JIS fixture for the four, the UTF-8 one for html5.
 FIXTURES = {name: 'sample.c' for name in PROGRAMS}
@@ -26,7 +26,7 @@ for name in PROGRAMS:
     size, first_line = HEADS[name]
     written = done.stdout.replace(b'\r\n', b'\n')  # the head has no CR of its own
     own_head = written[:size]
-    r.check(name + ' head size', written[size:size + len(BODY_START)] == BODY_START and
+    r.check(name + ' head size', written[size:size + len(body_start(name))] == body_start(name) and
             own_head.endswith(b'</head>\n'), '%r' % written[size - 10:size + 10])
     r.check(name + ' head start', own_head.startswith(first_line), '%r' % own_head[:60])
     r.check(name + ' head is ASCII without tabs', max(own_head) < 128 and b'\t' not in own_head)

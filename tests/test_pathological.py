@@ -4,7 +4,7 @@ Shift_JIS programs'; morvel-html5's come from the model of its rules."""
 import os
 import subprocess
 
-from morvel_test import (PROGRAMS, TOKENS, WINDOWS, Results, command, escaped, expected_page,
+from morvel_test import (PROGRAMS, code_of, TOKENS, WINDOWS, Results, command, escaped, expected_page,
                          message, platform_output, run_argv, with_tags)
 
 
@@ -37,7 +37,7 @@ r = Results()
 # checked where they stand rather than all built anew.
 LINES = 1000001
 done = run_argv(command('html5'), input=b'\n' * LINES + b'x', capture_output=True, timeout=60)
-body = done.stdout.split(b'<pre class="code">' + platform_output(b'\n', 'html5'), 1)[-1]
+body = code_of(done.stdout)
 wrong = []
 for n in (1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 99999, 100000, 999999, 1000000, 1000001,
           LINES + 1):

@@ -89,8 +89,9 @@ async function checkNumberedLines(browser, work) {
   const html = execFileSync(join(binDir, 'morvel-html5'), { input: source });
   const file = join(work, 'numbered.html');
   writeFileSync(file, html);
-  // The source as it was typed, tabs and all.
-  const want = source.toString();
+  // The source as it was typed, tabs and all; the line feed that ends its
+  // last line draws no line, and a selection leaves it out.
+  const want = source.toString().replace(/\n$/, '');
   for (const colorScheme of ['light', 'dark']) {
     const label = `morvel-html5 numbered lines, ${colorScheme}`;
     const context = await browser.newContext({ colorScheme, viewport: { width: 900, height: 600 } });
@@ -233,8 +234,8 @@ async function checkFragments(browser, work) {
     seen.target === 'b-L3' && seen.inSecond && seen.background !== 'rgba(0, 0, 0, 0)',
     JSON.stringify(seen));
   check('fragments: the linked style sheet applies', seen.styled === '8', seen.styled);
-  check('fragments: each block holds its own code', seen.texts[0] === 'int a;\n// a2\nreturn 3;\n\n' &&
-    seen.texts[1] === 'int b;\n// b2\nreturn 4;\n\n', JSON.stringify(seen.texts));
+  check('fragments: each block holds its own code', seen.texts[0] === 'int a;\n// a2\nreturn 3;\n' &&
+    seen.texts[1] === 'int b;\n// b2\nreturn 4;\n', JSON.stringify(seen.texts));
   await page.mouse.click(seen.a2.left + seen.a2.width / 2, (seen.a2.top + seen.a2.bottom) / 2);
   const hash = await page.evaluate(() => location.hash);
   check('fragments: a click on a number of the first block goes to its line', hash === '#a-L2',
@@ -262,9 +263,11 @@ try {
       const source = readFileSync(join(here, fixture));
       const html = execFileSync(join(binDir, `morvel-${program.name}`), { input: source });
       // The text a reader must see: the source, decoded, tabs as four spaces
-      // where the program writes them so, and the line feed that ends the block.
+      // where the program writes them so, and the line feed that ends the
+      // block where the program adds one (morvel-html5 adds none).
       const decoded = new TextDecoder(program.decoder).decode(source);
-      const text = (program.tabsAsSpaces ? decoded.replaceAll('\t', '    ') : decoded) + '\n';
+      const text = (program.tabsAsSpaces ? decoded.replaceAll('\t', '    ') : decoded) +
+        (program.name === 'html5' ? '' : '\n');
       const suffixes = program.xml ? ['.html', '.xhtml'] : ['.html'];
       for (const suffix of suffixes) {
         const label = `morvel-${program.name} ${fixture} as ${suffix}`;
@@ -326,8 +329,9 @@ try {
         }
         if (fixture.startsWith('open_comment')) {
           const last = seen.comments[seen.comments.length - 1];
+          const blockEnd = program.name === 'html5' ? '' : '\n';
           check(`${label}: open comment runs to the end`, last &&
-            text.endsWith(`${last.text}\n`) && last.text.startsWith('/*'));
+            text.endsWith(`${last.text}${blockEnd}`) && last.text.startsWith('/*'));
         }
       }
     }
