@@ -5,21 +5,23 @@
 // numbers are drawn by CSS from the empty anchors, so a copy of the code
 // holds the code alone; the line named in the address is marked by :target.
 // Every colour keeps 4.5:1 or more on its background, the marked line's
-// included, in both schemes. Tabs stay tabs, eight columns wide as in an
-// editor unless the run says otherwise. Every rule of the style sheet is
+// included, in both schemes, and every two of the text's and the marks'
+// colours differ by 20 or more in CIEDE2000, so that no mark looks like
+// another or like the text. The block has a tint and an edge of its own. Tabs stay tabs, eight
+// columns wide as in an editor unless the run says otherwise. Every rule of the style sheet is
 // scoped to the code block, so that it styles nothing else on a site; the
 // page's own background in the dark scheme is a rule of the page alone.
 
 // The light scheme's colours, which the sheet and the marks that carry their
 // own colour share.
 #define MORVEL_TEXT "#1f2328"
-#define MORVEL_BACKGROUND "#fff"
-#define MORVEL_KEYWORD "#0033b3"
-#define MORVEL_COMMENT "#116329"
-#define MORVEL_STRING "#0a3069"
-#define MORVEL_NUMBER "#953800"
-#define MORVEL_CHAR "#a0114f"
-#define MORVEL_DIRECTIVE "#6639ba"
+#define MORVEL_BACKGROUND "#f6f8fa"
+#define MORVEL_KEYWORD "#0018f5"
+#define MORVEL_COMMENT "#084c00"
+#define MORVEL_STRING "#d60015"
+#define MORVEL_NUMBER "#6e4d1c"
+#define MORVEL_CHAR "#b14385"
+#define MORVEL_DIRECTIVE "#006e7a"
 
 namespace {
 
@@ -70,7 +72,7 @@ const page_parts html5_parts = {
 <style>
 )",
     "pre.code{color:" MORVEL_TEXT ";background:" MORVEL_BACKGROUND
-    ";line-height:1.4;position:relative;z-index:0;"
+    ";border:1px solid #d1d9e0;line-height:1.4;position:relative;z-index:0;"
     "counter-reset:n;padding-left:4.5em;tab-size:",
     8,
     "}\npre.code:focus-visible{outline:2px solid #0969da;outline-offset:-2px}\n",
@@ -80,18 +82,18 @@ const page_parts html5_parts = {
     "pre.code .number{color:" MORVEL_NUMBER "}\n"
     "pre.code .char{color:" MORVEL_CHAR "}\n"
     "pre.code .directive{color:" MORVEL_DIRECTIVE "}\n",
-    R"(pre.code a{position:absolute;left:0;right:0;z-index:-1;color:#656d76;text-decoration:none;user-select:none;pointer-events:none}
+    R"(pre.code a{position:absolute;left:0;right:0;z-index:-1;color:#59636e;text-decoration:none;user-select:none;pointer-events:none}
 pre.code a::before{counter-increment:n;content:counter(n);display:inline-block;width:3.5em;text-align:right;pointer-events:auto}
 pre.code a:target{background:#fff3b0;color:#1f2328}
 pre.code a:focus{outline:0}
 )",
-    "pre.code{background:#0d1117;color:#e6edf3}\n",
-    R"(pre.code .keyword{color:#79c0ff}
-pre.code .comment{color:#7ee787}
-pre.code .string{color:#a5d6ff}
-pre.code .number{color:#ffa657}
-pre.code .char{color:#ff9bce}
-pre.code .directive{color:#d2a8ff}
+    "pre.code{background:#161b22;color:#e6edf3;border-color:#3d444d}\n",
+    R"(pre.code .keyword{color:#6190ff}
+pre.code .comment{color:#3fe470}
+pre.code .string{color:#f98686}
+pre.code .number{color:#f6d44c}
+pre.code .char{color:#ff24ff}
+pre.code .directive{color:#2babab}
 )",
     R"(pre.code a{color:#9198a1}
 pre.code a:target{background:#2e2a0e;color:#e6edf3}

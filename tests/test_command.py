@@ -144,9 +144,9 @@ def without_state(folder, names, in_dir):
     inline = in_dir(folder, ['--inline-style'], b'int x; // c\n').stdout
     r.check('--inline-style: no sheet, no anchors, colours in the marks',
             b'<style' not in inline and b'<a ' not in inline and
-            PRE + b' style="color:#1f2328;background:#fff">' in inline and
-            b'<strong class="keyword" style="color:#0033b3">int</strong>' in inline and
-            b'<em class="comment" style="color:#116329;font-style:normal">// c</em>' in inline,
+            PRE + b' style="color:#1f2328;background:#f6f8fa">' in inline and
+            b'<strong class="keyword" style="color:#0018f5">int</strong>' in inline and
+            b'<em class="comment" style="color:#084c00;font-style:normal">// c</em>' in inline,
             repr(inline))
 
     # Numbers from another start, and the page's language.

@@ -53,7 +53,7 @@ const UTF_8 = { charset: 'UTF-8', decoder: 'utf-8', fixtures: ['fixture.utf8.cpp
 // The colours of the text, the keywords and the comments, and whether tabs
 // reach the page as four spaces.
 const CLASSIC = { text: 'rgb(0, 0, 0)', keywordColour: 'rgb(0, 0, 0)', commentColour: 'rgb(0, 0, 119)', keywords: KEYWORDS, tabsAsSpaces: true };
-const MODERN = { text: 'rgb(31, 35, 40)', keywordColour: 'rgb(0, 51, 179)', commentColour: 'rgb(17, 99, 41)', keywords: MODERN_KEYWORDS, tabsAsSpaces: false };
+const MODERN = { text: 'rgb(31, 35, 40)', keywordColour: 'rgb(0, 24, 245)', commentColour: 'rgb(8, 76, 0)', keywords: MODERN_KEYWORDS, tabsAsSpaces: false, block: 'rgb(246, 248, 250)' };
 const PROGRAMS = [
   { name: 'xhtml10', keyword: 'strong.keyword', comment: 'em.comment', xml: true, styled: true, ...SHIFT_JIS, ...CLASSIC },
   { name: 'xhtml11', keyword: 'strong.keyword', comment: 'em.comment', xml: true, styled: true, ...SHIFT_JIS, ...CLASSIC },
@@ -73,6 +73,51 @@ function contrast(a, b) {
   };
   const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
   return (hi + 0.05) / (lo + 0.05);
+}
+
+// CIEDE2000's difference of two computed colours, 'rgb(r, g, b)', by way of
+// CIELAB under D65.
+function ciede2000(a, b) {
+  const lab = (color) => {
+    const [r, g, bl] = color.match(/[\d.]+/g).slice(0, 3).map((v) => {
+      const c = Number(v) / 255;
+      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    const x = (0.4124 * r + 0.3576 * g + 0.1805 * bl) / 0.95047;
+    const y = 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+    const z = (0.0193 * r + 0.1192 * g + 0.9505 * bl) / 1.08883;
+    const f = (t) => (t > 216 / 24389 ? Math.cbrt(t) : (24389 / 27 * t + 16) / 116);
+    return [116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))];
+  };
+  const rad = Math.PI / 180;
+  const [L1, a1, b1] = lab(a);
+  const [L2, a2, b2] = lab(b);
+  const cBar = (Math.hypot(a1, b1) + Math.hypot(a2, b2)) / 2;
+  const g = 0.5 * (1 - Math.sqrt(cBar ** 7 / (cBar ** 7 + 25 ** 7)));
+  const [a1p, a2p] = [(1 + g) * a1, (1 + g) * a2];
+  const [c1, c2] = [Math.hypot(a1p, b1), Math.hypot(a2p, b2)];
+  const hue = (bb, aa) => (Math.atan2(bb, aa) / rad + 360) % 360;
+  const [h1, h2] = [hue(b1, a1p), hue(b2, a2p)];
+  let dh = h2 - h1;
+  if (c1 * c2 === 0) dh = 0;
+  else if (dh > 180) dh -= 360;
+  else if (dh < -180) dh += 360;
+  const dL = L2 - L1;
+  const dC = c2 - c1;
+  const dH = 2 * Math.sqrt(c1 * c2) * Math.sin(dh * rad / 2);
+  const lBar = (L1 + L2) / 2;
+  const cBarP = (c1 + c2) / 2;
+  let hBar = h1 + h2;
+  if (c1 * c2 !== 0) hBar = Math.abs(h1 - h2) > 180 ? (h1 + h2 + (h1 + h2 < 360 ? 360 : -360)) / 2 : (h1 + h2) / 2;
+  const t = 1 - 0.17 * Math.cos((hBar - 30) * rad) + 0.24 * Math.cos(2 * hBar * rad) +
+    0.32 * Math.cos((3 * hBar + 6) * rad) - 0.20 * Math.cos((4 * hBar - 63) * rad);
+  const theta = 30 * Math.exp(-(((hBar - 275) / 25) ** 2));
+  const rc = 2 * Math.sqrt(cBarP ** 7 / (cBarP ** 7 + 25 ** 7));
+  const sl = 1 + 0.015 * (lBar - 50) ** 2 / Math.sqrt(20 + (lBar - 50) ** 2);
+  const sc = 1 + 0.045 * cBarP;
+  const sh = 1 + 0.015 * cBarP * t;
+  const rt = -Math.sin(2 * theta * rad) * rc;
+  return Math.sqrt((dL / sl) ** 2 + (dC / sc) ** 2 + (dH / sh) ** 2 + rt * (dC / sc) * (dH / sh));
 }
 
 // morvel-html5's numbered lines, in both colour schemes: a number left of
@@ -130,6 +175,7 @@ async function checkNumberedLines(browser, work) {
         target: target ? { id: target.id, ...box(target.getBoundingClientRect()),
           background: getComputedStyle(target).backgroundColor } : null,
         preBox: box(pre.getBoundingClientRect()),
+        preInner: pre.clientWidth,
         viewport: innerHeight,
         colours: { text: getComputedStyle(pre).color, keyword: colour('strong.keyword'),
           comment: colour('em.comment'), string: colour('span.string'),
@@ -137,6 +183,8 @@ async function checkNumberedLines(browser, work) {
           directive: colour('span.directive'), lineNumber: getComputedStyle(anchors[0]).color,
           targetNumber: target ? getComputedStyle(target).color : null },
         background: getComputedStyle(pre).backgroundColor,
+        border: getComputedStyle(pre).borderTopWidth,
+        borderColour: getComputedStyle(pre).borderTopColor,
         bodyBackground: getComputedStyle(document.body).backgroundColor,
       };
     });
@@ -152,11 +200,22 @@ async function checkNumberedLines(browser, work) {
       `${seen.copied.length} of ${want.length} characters: ${JSON.stringify(seen.copied.slice(-40))}`);
     check(`${label}: #L103 is marked across the line and scrolled to`, seen.target &&
       seen.target.id === 'L103' && seen.target.top >= 0 && seen.target.bottom <= seen.viewport &&
-      seen.target.right - seen.target.left >= seen.preBox.right - seen.preBox.left - 1 &&
+      seen.target.right - seen.target.left >= seen.preInner - 1 &&
       seen.target.background !== 'rgba(0, 0, 0, 0)' && seen.target.background !== seen.background,
       JSON.stringify(seen.target));
-    check(`${label}: page and block share their background`, seen.bodyBackground === seen.background ||
-      (colorScheme === 'light' && seen.bodyBackground === 'rgba(0, 0, 0, 0)'), seen.bodyBackground);
+    const around = seen.bodyBackground === 'rgba(0, 0, 0, 0)' ? 'rgb(255, 255, 255)' : seen.bodyBackground;
+    check(`${label}: the block stands apart from the page, by its tint and its edge`,
+      seen.background !== around && seen.border !== '0px' && seen.borderColour !== seen.background,
+      `${seen.background} on ${around}, edge ${seen.border} ${seen.borderColour}`);
+    // Every mark's colour told apart from every other and from the text.
+    const marks = ['text', 'keyword', 'comment', 'string', 'number', 'char', 'directive'];
+    for (let i = 0; i < marks.length; ++i) {
+      for (let j = i + 1; j < marks.length; ++j) {
+        const difference = ciede2000(seen.colours[marks[i]], seen.colours[marks[j]]);
+        check(`${label}: ${marks[i]} and ${marks[j]} differ by ${difference.toFixed(1)} (CIEDE2000)`,
+          difference >= 20);
+      }
+    }
     for (const [what, colour] of Object.entries(seen.colours)) {
       if (what === 'targetNumber') continue;
       const ratio = contrast(colour, seen.background);
@@ -310,7 +369,8 @@ try {
         const white = (c) => c === 'rgb(255, 255, 255)';
         const clear = (c) => c === 'rgba(0, 0, 0, 0)';
         if (program.styled) {
-          check(`${label}: block on white`, seen.pre && white(seen.pre.background));
+          check(`${label}: block on ${program.block || 'white'}`, seen.pre &&
+            (program.block ? seen.pre.background === program.block : white(seen.pre.background)));
         } else {
           // No style sheet at all: the look is the tags' and the canvas stays white.
           check(`${label}: no style sheet, default canvas`, seen.styleSheets === 0 &&
