@@ -120,7 +120,8 @@ bool put_block_start(const markup_profile &profile, const page_choices &choices,
         return false;
     if ((tab_size || counter) && write_byte('"', out) == EOF)
         return false;
-    return write_text(">\n", out) != EOF;
+    return write_text(">\n", out) != EOF &&
+           (parts == nullptr || write_text(parts->code_start, out) != EOF);
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include "engine/scan_parts.h"
 
-// The line anchors: <a id="PLN" href="#PLN"></a> at the start of each line,
-// P the page's id prefix and N the line's number.
+// The line anchors, <a id="PLN" href="#PLN" tabindex="-1" aria-hidden="true"></a>
+// at the start of each line, P the page's id prefix and N the line's number:
+// out of the keyboard's way and hidden from assistive technology, which
+// would meet an empty link, or a number read aloud, before every line.
 
 void make_anchor(scanner &s) {
     char digits[20];
@@ -29,7 +31,7 @@ void make_anchor(scanner &s) {
     put("L");
     s.second_number = length;
     put_number();
-    put("\"></a>");
+    put("\" tabindex=\"-1\" aria-hidden=\"true\"></a>");
     s.anchor_length = length;
     s.digit_count = count;
 }

@@ -70,9 +70,10 @@ struct scanner {
     bool after_string;  // and it was a string
     bool export_first;  // export opened the line, and its import or module comes next
     unsigned long long line;
-    // The line's anchor, <a id="PLN" href="#PLN"></a>: room for a prefix
-    // of the longest kind twice and a 20-digit number twice.
-    char anchor[2 * (longest_id_prefix + 20) + 32];
+    // The line's anchor, <a id="PLN" href="#PLN" tabindex="-1"
+    // aria-hidden="true"></a>: room for a prefix of the longest kind twice
+    // and a 20-digit number twice.
+    char anchor[2 * (longest_id_prefix + 20) + 64];
     std::size_t anchor_length;
     std::size_t digit_count;                 // of N
     bool line_start;                         // nothing but blanks and comments yet on this line

@@ -93,7 +93,8 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
         if (profile.line_anchors && starts_at(body, at, "<a id=\"L")) {
             ++line;
             const std::string n = std::to_string(line);
-            const std::string anchor = "<a id=\"L" + n + "\" href=\"#L" + n + "\"></a>";
+            const std::string anchor = "<a id=\"L" + n + "\" href=\"#L" + n +
+                                       "\" tabindex=\"-1\" aria-hidden=\"true\"></a>";
             if (!starts_at(body, at, anchor.c_str()))
                 fail("a line anchor out of turn");
             if (at != 0 && body[at - 1] != '\n' && body[at - 1] != '\r')
@@ -190,7 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                parts->head_end;
     const page_parts *parts = profile.parts;
     const std::string start = head + "\n<body>\n<pre class=\"code\"" +
-                              (parts != nullptr ? parts->block_attributes : "") + ">\n";
+                              (parts != nullptr ? parts->block_attributes : "") + ">\n" +
+                              (parts != nullptr ? parts->code_start : "");
     const std::string end =
         std::string(parts != nullptr ? parts->block_end : "\n</pre>\n") + "</body>\n\n</html>\n";
     if (page.size() < start.size() + end.size() || page.compare(0, start.size(), start) != 0 ||

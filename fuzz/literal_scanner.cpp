@@ -59,7 +59,7 @@ std::string literal_body(const markup_profile &profile, const std::uint8_t *data
         if (profile.line_anchors && position < size) {
             ++line;
             out += "<a id=\"L" + std::to_string(line) + "\" href=\"#L" + std::to_string(line) +
-                   "\"></a>";
+                   "\" tabindex=\"-1\" aria-hidden=\"true\"></a>";
         }
     };
     // Every byte written, and after a line feed the next line's anchor.
@@ -98,7 +98,7 @@ std::string literal_body(const markup_profile &profile, const std::uint8_t *data
     };
 
     if (profile.line_anchors && size > 0)
-        out += "<a id=\"L1\" href=\"#L1\"></a>";
+        out += "<a id=\"L1\" href=\"#L1\" tabindex=\"-1\" aria-hidden=\"true\"></a>";
     int state = CODE;
     int previous = 0;
     int in_hand = -2; // a byte to handle before reading on; -2 for none

@@ -29,7 +29,7 @@ struct reading {
         if (profile.line_anchors && k + 1 < size) {
             ++line;
             out += "<a id=\"L" + std::to_string(line) + "\" href=\"#L" + std::to_string(line) +
-                   "\"></a>";
+                   "\" tabindex=\"-1\" aria-hidden=\"true\"></a>";
         }
     }
 
@@ -316,7 +316,7 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
     reading r{profile, data, size, {}};
     const token_marks &marks = *profile.tokens;
     if (profile.line_anchors && size > 0)
-        r.out += "<a id=\"L1\" href=\"#L1\"></a>";
+        r.out += "<a id=\"L1\" href=\"#L1\" tabindex=\"-1\" aria-hidden=\"true\"></a>";
     std::size_t i = 0;
     bool line_start = true;
     bool export_first = false; // export opened the line; its import or module is next

@@ -58,7 +58,7 @@ constexpr const char *head_lang_end = R"(">
 // leaves the code alone.
 constexpr const char *block_attributes = " tabindex=\"0\" translate=\"no\"";
 // A source that ends with a line feed shows no empty line after it.
-constexpr const char *block_end = "</pre>\n";
+constexpr const char *block_end = "</code></pre>\n";
 // An HTML page may not leave its title empty.
 constexpr const char *default_title = "Source";
 
@@ -71,20 +71,28 @@ const page_parts html5_parts = {
 <meta name="generator" content="morvel">
 <style>
 )",
+    // The block scrolls sideways in a box of its own; the code in it is as
+    // wide as its longest line, so that a line's band covers it all.
     "pre.code{color:" MORVEL_TEXT ";background:" MORVEL_BACKGROUND
     ";border:1px solid #d1d9e0;line-height:1.4;position:relative;z-index:0;"
-    "counter-reset:n;padding-left:4.5em;tab-size:",
+    "counter-reset:n;overflow-x:auto;tab-size:",
     8,
-    "}\npre.code:focus-visible{outline:2px solid #0969da;outline-offset:-2px}\n",
+    "}\npre.code:focus-visible{outline:2px solid #0969da;outline-offset:-2px}\n"
+    "pre.code>code{display:inline-block;min-width:100%;box-sizing:border-box;position:relative;"
+    "padding-left:4.5em;font:inherit}\n",
     "pre.code .keyword{color:" MORVEL_KEYWORD "}\n"
     "pre.code .comment{color:" MORVEL_COMMENT ";font-style:normal}\n"
     "pre.code .string{color:" MORVEL_STRING "}\n"
     "pre.code .number{color:" MORVEL_NUMBER "}\n"
     "pre.code .char{color:" MORVEL_CHAR "}\n"
     "pre.code .directive{color:" MORVEL_DIRECTIVE "}\n",
-    R"(pre.code a{position:absolute;left:0;right:0;z-index:-1;color:#59636e;text-decoration:none;user-select:none;pointer-events:none}
-pre.code a::before{counter-increment:n;content:counter(n);display:inline-block;width:3.5em;text-align:right;pointer-events:auto}
-pre.code a:target{background:#fff3b0;color:#1f2328}
+    // The numbers stay in view while the code scrolls under them; the band
+    // of the line the address names lies behind the code.
+    R"(pre.code a{position:absolute;left:0;right:0;color:#59636e;text-decoration:none;user-select:none;pointer-events:none}
+pre.code a::before{counter-increment:n;content:counter(n);display:inline-block;width:3.5em;text-align:right;pointer-events:auto;position:sticky;left:0;z-index:1;background:#f6f8fa}
+pre.code a::after{content:"";position:absolute;top:0;right:0;bottom:0;left:0;z-index:-1}
+pre.code a:target{color:#1f2328}
+pre.code a:target::before,pre.code a:target::after{background:#fff3b0}
 pre.code a:focus{outline:0}
 )",
     "pre.code{background:#161b22;color:#e6edf3;border-color:#3d444d}\n",
@@ -96,12 +104,15 @@ pre.code .char{color:#ff24ff}
 pre.code .directive{color:#2babab}
 )",
     R"(pre.code a{color:#9198a1}
-pre.code a:target{background:#2e2a0e;color:#e6edf3}
+pre.code a::before{background:#161b22}
+pre.code a:target{color:#e6edf3}
+pre.code a:target::before,pre.code a:target::after{background:#2e2a0e}
 )",
     "body{background:#0d1117;color:#e6edf3}",
     "</style>\n</head>\n",
     nullptr,
     block_attributes,
+    "<code>",
     block_end,
 };
 
@@ -127,6 +138,7 @@ const page_parts html5_inline_parts = {
     "</head>\n",
     " style=\"color:" MORVEL_TEXT ";background:" MORVEL_BACKGROUND "\"",
     block_attributes,
+    "<code>",
     block_end,
 };
 

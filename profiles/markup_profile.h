@@ -41,6 +41,7 @@ struct page_parts {
     const char *head_end;         // after the style sheet
     const char *block_style;      // the block's own attribute where there is no sheet; else null
     const char *block_attributes; // the block's other attributes, after its class
+    const char *code_start;       // after the block's start tag, before the code
     const char *block_end;        // after the code, from the block's end tag on
 };
 

@@ -29,10 +29,10 @@ STRING_TAGS['html5'] = (b'<span class="string">', b'</span>')
 MODERN = {'html5'}
 BODY_START = b'\n<body>\n<pre class="code">\n'
 BODY_END = b'\n</pre>\n</body>\n\n</html>\n'
-# morvel-html5's block takes the keyboard's focus and stays untranslated, and
-# adds no line feed of its own at the end.
-BLOCK_START = {'html5': b'<pre class="code" tabindex="0" translate="no">\n'}
-BLOCK_END = {'html5': b'</pre>\n'}
+# morvel-html5's block takes the keyboard's focus and stays untranslated, its
+# code in an element of its own, and it adds no line feed at the end.
+BLOCK_START = {'html5': b'<pre class="code" tabindex="0" translate="no">\n<code>'}
+BLOCK_END = {'html5': b'</code></pre>\n'}
 
 
 def body_start(name):
@@ -78,7 +78,7 @@ def page(name, body):
 
 
 def anchor(line):
-    return b'<a id="L%d" href="#L%d"></a>' % (line, line)
+    return b'<a id="L%d" href="#L%d" tabindex="-1" aria-hidden="true"></a>' % (line, line)
 
 
 def numbered(body):

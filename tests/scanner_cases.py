@@ -163,7 +163,7 @@ NO, HO, DO = b'<span class="number">', b'<span class="char">', b'<span class="di
 
 
 def L(n):
-    return b'<a id="L%d" href="#L%d"></a>' % (n, n)
+    return b'<a id="L%d" href="#L%d" tabindex="-1" aria-hidden="true"></a>' % (n, n)
 
 
 # morvel-html5 alone: input and body template.

@@ -33,7 +33,7 @@ CLASSES = {b'<strong class="keyword">': 'k', b'<em class="comment">': 'c',
            b'<span class="char">': 'h', b'<span class="directive">': 'd'}
 CLOSES = (b'</strong>', b'</em>', b'</span>')
 ENTITIES = {b'&quot;': b'"', b'&amp;': b'&', b'&lt;': b'<', b'&gt;': b'>'}
-ANCHOR = re.compile(rb'<a id="L\d+" href="#L\d+"></a>')
+ANCHOR = re.compile(rb'<a id="L\d+" href="#L\d+" tabindex="-1" aria-hidden="true"></a>')
 TAG = re.compile(rb'<[^>]*>|&[a-z]+;')
 SPLICE = re.compile(rb'\\[ \t\f\v]*(\r\n|\r|\n)')
 TOKEN = re.compile(r"^(\w+) '(.*)'\t.*Loc=<.*:(\d+):(\d+)>$", re.S)

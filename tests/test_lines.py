@@ -14,7 +14,7 @@ from scanner_cases import C_CASES, HTML5_CASES, TEXT_CASES
 
 ROOT = os.path.dirname(HERE)
 CR_PICTURE = '\u240d'.encode()
-ANCHOR = re.compile(rb'<a id="L\d+" href="#L\d+"></a>')
+ANCHOR = re.compile(rb'<a id="L\d+" href="#L\d+" tabindex="-1" aria-hidden="true"></a>')
 r = Results()
 
 

@@ -42,7 +42,7 @@ wrong = []
 for n in (1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 99999, 100000, 999999, 1000000, 1000001,
           LINES + 1):
     # Each anchor starts its line and is followed by the line's text.
-    a = (b'' if n == 1 else platform_output(b'\n', 'html5')) + b'<a id="L%d" href="#L%d"></a>' % (n, n)
+    a = (b'' if n == 1 else platform_output(b'\n', 'html5')) + b'<a id="L%d" href="#L%d" tabindex="-1" aria-hidden="true"></a>' % (n, n)
     after = b'x' if n == LINES + 1 else platform_output(b'\n', 'html5')[:1]
     at = 0 if n == 1 else body.find(a)
     if at < 0 or not body.startswith(a + after, at):

@@ -173,7 +173,8 @@ async function checkNumberedLines(browser, work) {
         lineStarts,
         copied,
         target: target ? { id: target.id, ...box(target.getBoundingClientRect()),
-          background: getComputedStyle(target).backgroundColor } : null,
+          background: getComputedStyle(target, '::after').backgroundColor,
+          numberBackground: getComputedStyle(target, '::before').backgroundColor } : null,
         preBox: box(pre.getBoundingClientRect()),
         preInner: pre.clientWidth,
         viewport: innerHeight,
@@ -226,7 +227,8 @@ async function checkNumberedLines(browser, work) {
       }
     }
     check(`${label}: marked line's number`, contrast(seen.colours.targetNumber,
-      seen.target.background) >= 4.5, seen.colours.targetNumber);
+      seen.target.numberBackground) >= 4.5 && seen.target.numberBackground === seen.target.background,
+      `${seen.colours.targetNumber} on ${seen.target.numberBackground}`);
 
     // The marked line's text paints over its highlight: made transparent, the
     // line must look different.
@@ -256,6 +258,65 @@ async function checkNumberedLines(browser, work) {
 
 // The README's page of two fragments with their own id prefixes and the
 // style sheet in a file of the site: each block's links go to its own lines.
+// A line far longer than the screen: the block scrolls in its own box and
+// the page does not, the numbers stay in view while it scrolls, the band of
+// the line the address names covers the whole line, the block takes the
+// keyboard's focus and shows it, and the named line gets no focus ring.
+async function checkLongLines(browser, work) {
+  const long = `int table[] = {${Array.from({ length: 3000 }, (_, i) => i).join(', ')}};`;
+  const source = Buffer.from(`// a long line\n${long}\nint x;\n`);
+  const file = join(work, 'long.html');
+  writeFileSync(file, execFileSync(join(binDir, 'morvel-html5'), { input: source }));
+  for (const colorScheme of ['light', 'dark']) {
+    const label = `morvel-html5 long line, ${colorScheme}`;
+    const context = await browser.newContext({ colorScheme, viewport: { width: 800, height: 400 } });
+    const page = await context.newPage();
+    await page.goto(`${pathToFileURL(file).href}#L2`);
+    const before = await page.evaluate(() => {
+      const pre = document.querySelector('pre.code');
+      const target = document.querySelector(':target');
+      return { scrollWidth: pre.scrollWidth, clientWidth: pre.clientWidth,
+        pageWidth: document.scrollingElement.scrollWidth, viewport: innerWidth,
+        bandWidth: target.getBoundingClientRect().width,
+        ring: getComputedStyle(target).outlineWidth, tabIndex: pre.tabIndex,
+        translate: pre.getAttribute('translate') };
+    });
+    check(`${label}: the block scrolls sideways, the page does not`,
+      before.scrollWidth > 4 * before.clientWidth && before.pageWidth <= before.viewport,
+      JSON.stringify(before));
+    check(`${label}: the band covers the whole line`, before.bandWidth >= before.scrollWidth - 1,
+      `${before.bandWidth} of ${before.scrollWidth}`);
+    check(`${label}: no focus ring on the named line`, before.ring === '0px', before.ring);
+    check(`${label}: the block takes the focus and is left untranslated`,
+      before.tabIndex === 0 && before.translate === 'no', JSON.stringify(before));
+    await page.keyboard.press('Tab');
+    const focused = await page.evaluate(() => {
+      const pre = document.querySelector('pre.code');
+      return { active: document.activeElement === pre, outline: getComputedStyle(pre).outlineStyle };
+    });
+    check(`${label}: Tab reaches the block, which shows its focus`,
+      focused.active && focused.outline !== 'none', JSON.stringify(focused));
+    for (let i = 0; i < 20; ++i) await page.keyboard.press('ArrowRight');
+    const after = await page.evaluate(() => {
+      const pre = document.querySelector('pre.code');
+      const keyboard = pre.scrollLeft;
+      pre.scrollLeft = 5000;
+      const box = pre.getBoundingClientRect();
+      const target = document.querySelector(':target');
+      const range = document.createRange();
+      range.selectNodeContents(target);
+      // The number is the anchor's ::before: find where it is drawn.
+      const hit = document.elementFromPoint(box.left + 20, target.getBoundingClientRect().top + 5);
+      return { keyboard, scrolled: pre.scrollLeft, hit: hit ? hit.id : null,
+        numberLeft: box.left, pageX: scrollX };
+    });
+    check(`${label}: the keyboard scrolls the block`, after.keyboard > 0, JSON.stringify(after));
+    check(`${label}: the numbers stay in view when it scrolls`, after.scrolled > 0 &&
+      after.hit === 'L2' && after.pageX === 0, JSON.stringify(after));
+    await context.close();
+  }
+}
+
 async function checkFragments(browser, work) {
   const readme = readFileSync(join(here, '..', '..', 'README.md'), 'utf8');
   const recipe = readme.match(/```sh\n(build\/morvel-html5 --style -o code\.css &&\n[\s\S]*?)```/);
@@ -278,7 +339,7 @@ async function checkFragments(browser, work) {
       blocks: blocks.length,
       target: target ? target.id : null,
       inSecond: target ? blocks[1].contains(target) : false,
-      background: target ? getComputedStyle(target).backgroundColor : null,
+      background: target ? getComputedStyle(target, '::after').backgroundColor : null,
       styled: blocks.length ? getComputedStyle(blocks[0]).tabSize : null,
       texts: blocks.map((b) => b.textContent),
       a2: (() => {
@@ -397,6 +458,7 @@ try {
     }
   }
   await checkNumberedLines(browser, work);
+  await checkLongLines(browser, work);
   await checkFragments(browser, work);
 } finally {
   await browser.close();
