@@ -3,7 +3,7 @@
 // keywords and comments, and for XHTML that the browser's XML parser takes
 // the page. Exits 77, which CTest reports as skipped, where configuring
 // found no Chromium or playwright-core; fails where one it found is gone.
-// Usage: node check_pages.mjs BIN_DIR PLAYWRIGHT_INDEX_MJS CHROMIUM
+// Usage: node check_pages.mjs BIN_DIR PLAYWRIGHT_INDEX_MJS CHROMIUM AXE_MIN_JS
 import { execFileSync } from 'node:child_process';
 import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -12,7 +12,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { launch } from './chromium.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const [binDir, playwrightPath, chromiumPath] = process.argv.slice(2);
+const [binDir, playwrightPath, chromiumPath, axePath] = process.argv.slice(2);
 
 // A skip goes into the test command's list of skips too, where it keeps one.
 function skip(why) {
@@ -34,6 +34,7 @@ function configured(path, what) {
 const { chromium } = await import(pathToFileURL(configured(playwrightPath,
   'playwright-core (npm ci in tests/browser)')).href);
 const executablePath = configured(chromiumPath, 'chromium');
+const axe = configured(axePath, 'axe-core (npm ci in tests/browser)');
 
 const KEYWORDS = new Set(('asm auto bool break case catch char class const const_cast continue ' +
   'default delete do double dynamic_cast else enum explicit export extern false float for friend ' +
@@ -134,6 +135,7 @@ async function checkNumberedLines(browser, work) {
   const html = execFileSync(join(binDir, 'morvel-html5'), { input: source });
   const file = join(work, 'numbered.html');
   writeFileSync(file, html);
+  await checkAccessibility(browser, 'morvel-html5 numbered lines', `${pathToFileURL(file).href}#L103`);
   // The source as it was typed, tabs and all; the line feed that ends its
   // last line draws no line, and a selection leaves it out.
   const want = source.toString().replace(/\n$/, '');
@@ -297,6 +299,7 @@ async function checkLongLines(browser, work) {
     check(`${label}: Tab reaches the block, which shows its focus`,
       focused.active && focused.outline !== 'none', JSON.stringify(focused));
     for (let i = 0; i < 20; ++i) await page.keyboard.press('ArrowRight');
+    if (colorScheme === 'light') await checkAccessibility(browser, 'the long line\'s page', pathToFileURL(file).href);
     const after = await page.evaluate(() => {
       const pre = document.querySelector('pre.code');
       const keyboard = pre.scrollLeft;
@@ -313,6 +316,24 @@ async function checkLongLines(browser, work) {
     check(`${label}: the keyboard scrolls the block`, after.keyboard > 0, JSON.stringify(after));
     check(`${label}: the numbers stay in view when it scrolls`, after.scrolled > 0 &&
       after.hit === 'L2' && after.pageX === 0, JSON.stringify(after));
+    await context.close();
+  }
+}
+
+// axe-core's rules, as assistive technology meets the page: no violation
+// of serious or critical impact, in either scheme.
+async function checkAccessibility(browser, label, url) {
+  for (const colorScheme of ['light', 'dark']) {
+    const context = await browser.newContext({ colorScheme });
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.addScriptTag({ path: axe });
+    const violations = await page.evaluate(async () => (await window.axe.run(document, {
+      resultTypes: ['violations'] })).violations.filter(
+      (v) => v.impact === 'serious' || v.impact === 'critical').map(
+      (v) => `${v.id} (${v.impact}, ${v.nodes.length} nodes)`));
+    check(`${label}, ${colorScheme}: axe-core finds no serious or critical violation`,
+      violations.length === 0, violations.join('; '));
     await context.close();
   }
 }
@@ -350,6 +371,8 @@ async function checkFragments(browser, work) {
       })(),
     };
   });
+  await checkAccessibility(browser, 'fragments in a page of their own',
+    pathToFileURL(join(folder, 'page.html')).href);
   check('fragments: two blocks, the address marks b.cpp\'s third line', seen.blocks === 2 &&
     seen.target === 'b-L3' && seen.inSecond && seen.background !== 'rgba(0, 0, 0, 0)',
     JSON.stringify(seen));
