@@ -128,8 +128,13 @@ bool put_block_start(const markup_profile &profile, const page_choices &choices,
 
 stream_errors write_page(const markup_profile &profile, const page_choices &choices, std::FILE *in,
                          std::FILE *out) {
-    const scan_choices scan = {choices.id_prefix, choices.lines, choices.replace_tabs,
-                               choices.first_line};
+    const page_parts *parts = profile.parts;
+    const scan_choices scan = {choices.id_prefix,
+                               choices.lines,
+                               choices.replace_tabs,
+                               choices.first_line,
+                               parts != nullptr ? parts->block_edge : nullptr,
+                               parts != nullptr ? parts->block_edge_end : nullptr};
     // The lines alone, for a host that frames them.
     if (choices.lines)
         return scan_source(profile, scan, in, out);

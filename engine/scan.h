@@ -25,6 +25,11 @@ struct scan_choices {
     bool lines;
     unsigned replace_tabs;    // tabs become spaces to the next multiple; 0: tabs stay
     unsigned long first_line; // the first line's number; 0: 1
+    // Where lines are numbered, every so many lines go in a block of their
+    // own: the text between two blocks, up to the number of the line before
+    // the next, and after it. Null: one block.
+    const char *block_edge;
+    const char *block_edge_end;
 };
 
 // Writes the body of the page: the source text from in, escaped, with the

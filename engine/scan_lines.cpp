@@ -38,6 +38,22 @@ void make_anchor(scanner &s) {
 
 namespace {
 
+// The end of a block of lines and the start of the next, which sets the
+// count of the numbers to the line before its first.
+bool put_block_edge(scanner &s) {
+    char digits[20];
+    std::size_t count = 0;
+    for (unsigned long long n = s.line; n != 0 || count == 0; n /= 10)
+        digits[count++] = static_cast<char>('0' + n % 10);
+    if (write_text(s.block_edge, s.out) == EOF)
+        return false;
+    while (count > 0)
+        if (write_byte(digits[--count], s.out) == EOF)
+            return false;
+    s.block_lines = 0;
+    return write_text(s.block_edge_end, s.out) != EOF;
+}
+
 bool put_next_anchor(scanner &s) {
     ++s.line;
     char *first = s.anchor + s.first_number;
@@ -58,6 +74,7 @@ bool put_next_anchor(scanner &s) {
 
 int put_line_end(scanner &s, int c, const mark_tags *open) {
     std::FILE *const out = s.out;
+    bool lone_cr = false;
     if (c == '\r') {
         c = read_byte(*s.in);
         // CR LF: the CR stays on the line, as text of the mark that is open.
@@ -67,23 +84,28 @@ int put_line_end(scanner &s, int c, const mark_tags *open) {
         } else if (s.lines) {
             return put_text(cr_picture, out) ? c : WRITE_FAILED;
         } else {
-            if (write_byte('\r', out) == EOF)
-                return WRITE_FAILED;
-            return c == EOF || !s.anchors || put_next_anchor(s) ? c : WRITE_FAILED;
+            lone_cr = true; // c is the next line's first byte
         }
     }
-    if (s.lines && open != nullptr && !put_tag(open->close, out))
+    // In lines, and where a block of lines ends, the mark that is open is
+    // closed before the line end and opened again after it.
+    const bool edge = s.block_edge != nullptr && ++s.block_lines == lines_per_block;
+    const bool closes = open != nullptr && (s.lines || edge);
+    if (closes && !put_tag(open->close, out))
         return WRITE_FAILED;
-    if (write_byte('\n', out) == EOF)
+    if (write_byte(lone_cr ? '\r' : '\n', out) == EOF)
         return WRITE_FAILED;
-    c = read_byte(*s.in);
+    if (!lone_cr)
+        c = read_byte(*s.in);
     if (c == EOF) {
-        s.mark_closed = s.lines && open != nullptr;
+        s.mark_closed = closes;
         return c;
     }
-    if (s.lines)
-        return open == nullptr || put_tag(open->open, out) ? c : WRITE_FAILED;
-    return !s.anchors || put_next_anchor(s) ? c : WRITE_FAILED;
+    if (edge && !put_block_edge(s))
+        return WRITE_FAILED;
+    if (s.anchors && !put_next_anchor(s))
+        return WRITE_FAILED;
+    return !closes || put_tag(open->open, out) ? c : WRITE_FAILED;
 }
 
 bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choices, bool anchors) {
@@ -94,6 +116,9 @@ bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choi
     s.errors = {0, 0};
     s.lines = choices.lines;
     s.mark_closed = false;
+    s.block_edge = s.anchors ? choices.block_edge : nullptr;
+    s.block_edge_end = choices.block_edge_end;
+    s.block_lines = 0;
     s.after_literal = false;
     s.after_string = false;
     s.export_first = false;

@@ -64,11 +64,14 @@ struct scanner {
     int next_byte; // the byte in hand for the next state, or NO_BYTE
     bool lines;    // each line closes what it opened, and no anchors
     bool anchors;  // an anchor starts each line
-    // In lines, the input ended right after a line feed that closed a mark.
+    // The input ended right after a line end that closed a mark.
     bool mark_closed;
-    bool after_literal; // a literal has just closed: a name right after it may be its suffix
-    bool after_string;  // and it was a string
-    bool export_first;  // export opened the line, and its import or module comes next
+    const char *block_edge; // between blocks of lines, up to the count's start; null: no blocks
+    const char *block_edge_end;
+    unsigned block_lines; // lines ended in the block so far
+    bool after_literal;   // a literal has just closed: a name right after it may be its suffix
+    bool after_string;    // and it was a string
+    bool export_first;    // export opened the line, and its import or module comes next
     unsigned long long line;
     // The line's anchor, <a id="PLN" href="#PLN" tabindex="-1"
     // aria-hidden="true"></a>: room for a prefix of the longest kind twice
@@ -134,6 +137,10 @@ inline bool is_raw_prefix(const char *word, std::size_t length) {
 // Writes out line s.line's anchor whole, at the start and where the number
 // grows a digit; in between, counting the lines changes its digits in place.
 void make_anchor(scanner &s);
+
+// Lines go in blocks of this many, each of which a browser may leave
+// unpainted while it is out of view.
+constexpr unsigned lines_per_block = 1000;
 
 // The picture of a carriage return that ends no line where lines are
 // written one by one: U+240D.

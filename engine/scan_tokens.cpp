@@ -596,9 +596,12 @@ int put_line_comment(const token_rules &r, scanner &s) {
     if (c != EOF)
         return put_tag(r.comment.close, out) ? c : WRITE_FAILED;
     // Where the input ends in it, a page ends the comment with a line feed
-    // too; lines end as the input does, and a splice's may have closed it.
+    // too; lines end as the input does. A splice's line end may have closed
+    // it, at the end of lines or of a block of them.
+    if (s.mark_closed)
+        return c;
     if (s.lines)
-        return s.mark_closed || put_tag(r.comment.close, out) ? c : WRITE_FAILED;
+        return put_tag(r.comment.close, out) ? c : WRITE_FAILED;
     return put_tag(r.comment.close, out) && write_byte('\n', out) != EOF ? c : WRITE_FAILED;
 }
 
@@ -852,23 +855,17 @@ int put_suffix(const token_rules &r, scanner &s, int c, bool after_string) {
     return put_rest_of_name(r, s, c);
 }
 
-// A UTF-8 byte-order mark at the start of input is a blank; gives the byte
-// after it, or after the bytes that turned out to be no mark.
-int put_byte_order_mark(scanner &s) {
+// A UTF-8 byte-order mark at the start of input, c its first byte, is a
+// blank; gives the byte after it. Bytes that only start like one are read
+// as any others: c is given back.
+int put_byte_order_mark(scanner &s, int c) {
     source &in = *s.in;
-    std::FILE *const out = s.out;
-    const unsigned char mark[] = {0xEF, 0xBB, 0xBF};
-    std::size_t matched = 1;
-    int c = read_byte(in);
-    while (matched < sizeof mark && c == mark[matched]) {
-        ++matched;
-        c = read_byte(in);
-    }
-    s.line_start = matched == sizeof mark;
-    for (std::size_t i = 0; i < matched; ++i)
-        if (write_byte(mark[i], out) == EOF)
-            return WRITE_FAILED;
-    return c;
+    if (peek_byte(in, 0) != 0xBB || peek_byte(in, 1) != 0xBF)
+        return c;
+    const char mark[] = "\xEF\xBB\xBF";
+    read_byte(in);
+    read_byte(in);
+    return put_run(mark, 3, s.out) ? read_byte(in) : WRITE_FAILED;
 }
 
 } // namespace
@@ -883,7 +880,7 @@ MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile,
     if (!start_scan(s, in, out, choices, profile.line_anchors))
         return s.errors;
     if (s.next_byte == 0xEF)
-        s.next_byte = put_byte_order_mark(s);
+        s.next_byte = put_byte_order_mark(s, s.next_byte);
     int scan_state = s.next_byte == WRITE_FAILED ? SCAN_FAILED : SCAN_CODE;
     while (scan_state != SCAN_FAILED) {
         const int c = s.next_byte != NO_BYTE ? s.next_byte : read_byte(in);

@@ -89,7 +89,22 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
     int open_tag = -1; // index of the open tag, -1 when none is open
     bool line_comment = false;
     std::size_t last_close = std::string::npos;
+    const page_parts *parts = profile.parts;
+    const bool blocks = parts != nullptr && parts->block_edge != nullptr;
+    bool after_edge = false;
     for (std::size_t at = 0; at < body.size();) {
+        // Between blocks of a thousand lines, right after a line feed, with
+        // no tag open: the count of the numbers set to the line before.
+        if (blocks && starts_at(body, at, parts->block_edge)) {
+            const std::string edge =
+                parts->block_edge + std::to_string(line) + parts->block_edge_end;
+            if (!starts_at(body, at, edge.c_str()) || line % 1000 != 0 || open_tag != -1 ||
+                at == 0 || body[at - 1] != '\n')
+                fail("a block's edge out of turn");
+            at += edge.size();
+            after_edge = true;
+            continue;
+        }
         if (profile.line_anchors && starts_at(body, at, "<a id=\"L")) {
             ++line;
             const std::string n = std::to_string(line);
@@ -97,8 +112,9 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
                                        "\" tabindex=\"-1\" aria-hidden=\"true\"></a>";
             if (!starts_at(body, at, anchor.c_str()))
                 fail("a line anchor out of turn");
-            if (at != 0 && body[at - 1] != '\n' && body[at - 1] != '\r')
+            if (at != 0 && body[at - 1] != '\n' && body[at - 1] != '\r' && !after_edge)
                 fail("a line anchor not at the start of a line");
+            after_edge = false;
             at += anchor.size();
             continue;
         }

@@ -22,11 +22,22 @@ struct reading {
     std::size_t size;
     std::string out;
     unsigned long long line = 1;
+    unsigned long long line_ends = 0;
+    // The mark whose bytes go out, which a block's last line closes and the
+    // next block opens again; and whether the input ended right there.
+    const char *open_tag = nullptr;
+    const char *close_tag = nullptr;
+    bool closed_at_end = false;
 
     int at(std::size_t k) const { return k < size ? data[k] : -1; }
 
+    bool blocks() const { return profile.parts != nullptr && profile.parts->block_edge != nullptr; }
+
     void new_line(std::size_t k) {
         if (profile.line_anchors && k + 1 < size) {
+            if (blocks() && line_ends % 1000 == 0)
+                out += profile.parts->block_edge + std::to_string(line) +
+                       profile.parts->block_edge_end;
             ++line;
             out += "<a id=\"L" + std::to_string(line) + "\" href=\"#L" + std::to_string(line) +
                    "\" tabindex=\"-1\" aria-hidden=\"true\"></a>";
@@ -37,6 +48,18 @@ struct reading {
     // line feed, or a carriage return that no line feed follows.
     void put(std::size_t start, std::size_t end) {
         for (std::size_t k = start; k < end; ++k) {
+            if (data[k] == '\n' || (data[k] == '\r' && at(k + 1) != '\n')) {
+                ++line_ends;
+                const bool edge = blocks() && line_ends % 1000 == 0 && open_tag != nullptr;
+                if (edge)
+                    out += close_tag;
+                out += static_cast<char>(data[k]);
+                new_line(k);
+                if (edge && k + 1 < size)
+                    out += open_tag;
+                closed_at_end = edge && k + 1 == size;
+                continue;
+            }
             switch (data[k]) {
             case '"':
                 out += "&quot;";
@@ -53,15 +76,17 @@ struct reading {
             default:
                 out += static_cast<char>(data[k]);
             }
-            if (data[k] == '\n' || (data[k] == '\r' && at(k + 1) != '\n'))
-                new_line(k);
         }
     }
 
     void span(const char *open, const char *close, std::size_t start, std::size_t end) {
         out += open;
+        open_tag = open;
+        close_tag = close;
         put(start, end);
-        out += close;
+        open_tag = close_tag = nullptr;
+        if (!closed_at_end)
+            out += close;
     }
 
     // Where the line splice that starts at k ends, or 0.
@@ -353,7 +378,7 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             }
             r.span(profile.comment_open, profile.comment_close, i, k);
             // At the end of input the comment's line still ends.
-            if (k == size)
+            if (k == size && !r.closed_at_end)
                 r.out += '\n';
             i = k;
             line_start = true;

@@ -59,6 +59,12 @@ constexpr const char *head_lang_end = R"(">
 constexpr const char *block_attributes = " tabindex=\"0\" translate=\"no\"";
 // A source that ends with a line feed shows no empty line after it.
 constexpr const char *block_end = "</code></pre>\n";
+// Lines in blocks of a thousand, which the browser paints only when in view,
+// so that a file of any size opens at once; each block starts the count of
+// its numbers anew, as the browser counts only what it paints.
+constexpr const char *lines_start = "<code><span class=\"lines\">";
+constexpr const char *lines_end = "</span></code></pre>\n";
+constexpr const char *block_edge = "</span><span class=\"lines\" style=\"counter-reset:n ";
 // An HTML page may not leave its title empty.
 constexpr const char *default_title = "Source";
 
@@ -79,7 +85,9 @@ const page_parts html5_parts = {
     8,
     "}\npre.code:focus-visible{outline:2px solid #0969da;outline-offset:-2px}\n"
     "pre.code>code{display:inline-block;min-width:100%;box-sizing:border-box;position:relative;"
-    "padding-left:4.5em;font:inherit}\n",
+    "font:inherit}\n"
+    "pre.code .lines{display:block;content-visibility:auto;contain-intrinsic-height:auto 1400em;"
+    "padding-left:4.5em}\n",
     "pre.code .keyword{color:" MORVEL_KEYWORD "}\n"
     "pre.code .comment{color:" MORVEL_COMMENT ";font-style:normal}\n"
     "pre.code .string{color:" MORVEL_STRING "}\n"
@@ -112,8 +120,10 @@ pre.code a:target::before,pre.code a:target::after{background:#2e2a0e}
     "</style>\n</head>\n",
     nullptr,
     block_attributes,
-    "<code>",
-    block_end,
+    lines_start,
+    block_edge,
+    "\">",
+    lines_end,
 };
 
 // For hosts that take no style sheet: the block and each mark carry the
@@ -139,6 +149,8 @@ const page_parts html5_inline_parts = {
     " style=\"color:" MORVEL_TEXT ";background:" MORVEL_BACKGROUND "\"",
     block_attributes,
     "<code>",
+    nullptr,
+    nullptr,
     block_end,
 };
 

@@ -42,6 +42,10 @@ struct page_parts {
     const char *block_style;      // the block's own attribute where there is no sheet; else null
     const char *block_attributes; // the block's other attributes, after its class
     const char *code_start;       // after the block's start tag, before the code
+    // Between blocks of lines, around the number of the line before the
+    // next block's first; null: no blocks.
+    const char *block_edge;
+    const char *block_edge_end;
     const char *block_end;        // after the code, from the block's end tag on
 };
 

@@ -31,8 +31,17 @@ BODY_START = b'\n<body>\n<pre class="code">\n'
 BODY_END = b'\n</pre>\n</body>\n\n</html>\n'
 # morvel-html5's block takes the keyboard's focus and stays untranslated, its
 # code in an element of its own, and it adds no line feed at the end.
-BLOCK_START = {'html5': b'<pre class="code" tabindex="0" translate="no">\n<code>'}
-BLOCK_END = {'html5': b'</code></pre>\n'}
+BLOCK_START = {'html5': b'<pre class="code" tabindex="0" translate="no">\n<code><span class="lines">'}
+BLOCK_END = {'html5': b'</span></code></pre>\n'}
+LINES_PER_BLOCK = 1000
+
+
+BLOCK_EDGE = re.compile(rb'</span><span class="lines" style="counter-reset:n \d+">')
+
+
+def block_edge(line):
+    """Between morvel-html5's blocks of lines, after the line that ends one."""
+    return b'</span><span class="lines" style="counter-reset:n %d">' % line
 
 
 def body_start(name):
@@ -361,11 +370,16 @@ def model_token_body(data):
     out = [anchor(1)] if data else []
     keywords = KEYWORDS | LATER_KEYWORDS
     line = 1
+    line_ends = 0
+    current = None  # the mark open while its bytes go out: (open tag, close tag)
+    closed_at_end = False  # the input ended right after a block's last line, the mark closed
 
     def new_line(k):
-        """After the line feed at k."""
+        """After the line end at k."""
         nonlocal line
         if k + 1 < n:
+            if line_ends % LINES_PER_BLOCK == 0:
+                out.append(block_edge(line))
             line += 1
             out.append(anchor(line))
 
@@ -375,10 +389,22 @@ def model_token_body(data):
     def put(start, end):
         """Input bytes, escaped, with the next line's anchor after each line
         end: a line feed, or a carriage return that no line feed follows."""
+        nonlocal line_ends, closed_at_end
         for k in range(start, end):
-            out.append(TOKEN_ESCAPES.get(data[k], data[k:k + 1]))
             if data[k] == 0x0a or (data[k] == 0x0d and byte(k + 1) != 0x0a):
+                line_ends += 1
+                # A block's last line closes the mark that is open, and the next
+                # block opens it again.
+                edge = line_ends % LINES_PER_BLOCK == 0 and current is not None
+                if edge:
+                    out.append(current[1])
+                out.append(data[k:k + 1])
                 new_line(k)
+                if edge and k + 1 < n:
+                    out.append(current[0])
+                closed_at_end = edge and k + 1 == n
+                continue
+            out.append(TOKEN_ESCAPES.get(data[k], data[k:k + 1]))
 
     def splice_end(k):
         """Where the line splice that starts at k ends, or None."""
@@ -436,9 +462,13 @@ def model_token_body(data):
         return k
 
     def span(tag, start, end):
+        nonlocal current
         out.append(tag)
+        current = (tag, SPAN_CLOSE)
         put(start, end)
-        out.append(SPAN_CLOSE)
+        current = None
+        if not closed_at_end:
+            out.append(SPAN_CLOSE)
 
     def name_char(k):
         """A character from U+0080 up at k, in UTF-8 or as a universal
@@ -534,8 +564,11 @@ def model_token_body(data):
             found = data.find(b'*/', i + 2)
             end = n if found == -1 else found + 2
             out.append(co_tag)
+            current = (co_tag, cc_tag)
             put(i, end)
-            out.append(cc_tag)  # also where the input ends first
+            current = None
+            if not closed_at_end:
+                out.append(cc_tag)  # also where the input ends first
             i = end
             continue
         if data.startswith(b'//', i):
@@ -543,9 +576,12 @@ def model_token_body(data):
             while k < n and data[k] not in LINE_END_BYTES:
                 k = splice_end(k) or k + 1
             out.append(co_tag)
+            current = (co_tag, cc_tag)
             put(i, k)
+            current = None
             # At the end of input the comment's line still ends.
-            out += [cc_tag, b'\n'] if k == n else [cc_tag]
+            if not closed_at_end:
+                out += [cc_tag, b'\n'] if k == n else [cc_tag]
             i, line_start = k, True
             continue
         if line_start and (c == 0x23 or data.startswith(b'%:', i)):

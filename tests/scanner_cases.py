@@ -7,6 +7,8 @@ reads every token as the compiler does, has HTML5_CASES of its own, with
 for their close. It reads the inputs of CASES too, held to the model."""
 import re
 
+from morvel_test import LINES_PER_BLOCK, block_edge
+
 
 # The 63 keywords of C++98, typed here once more so that a slip in either list shows.
 KEYWORDS = b"""asm auto bool break case catch char class const const_cast continue default delete
@@ -149,7 +151,9 @@ def numbered(template):
         if at == len(lines) and rest in (b'', b'{/C}', b'{/}'):
             out.append(rest)
         else:
-            out.append(b'{L%d}' % at + rest)
+            # A block of lines ends after every thousandth.
+            edge = block_edge(at - 1) if (at - 1) % LINES_PER_BLOCK == 0 else b''
+            out.append(edge + b'{L%d}' % at + rest)
     body = b''.join(line + end for line, end in zip(out, ends))
     for n in range(len(out), 0, -1):
         body = body.replace(b'{L%d}' % n, L(n))
@@ -185,6 +189,8 @@ HTML5_TEMPLATES = [
      'é1 0ሴ\'5 50_µs int\u3000x ·x x· inté \\u00e9x 1\\u00e9 x\\u{e9}do \\u0041int'.encode(),
      'é1 {N}0ሴ\'5{/} {N}50_µs{/} {K}int{/K}\u3000x ·x x· inté \\u00e9x {N}1\\u00e9{/} '
      'x\\u{e9}do \\u0041{K}int{/K}'.encode()),
+    ('what only starts like a byte-order mark is read as any bytes', b'\xef\xad\xbb1 \xef\xbb#x',
+     b'\xef\xad\xbb1 \xef\xbb#x'),
     ('bytes that are no UTF-8 end a name', b'int\xff x\xc3 \xed\xa0\x80int',
      b'{K}int{/K}\xff x\xc3 \xed\xa0\x80{K}int{/K}'),
     ('word of 255 characters', b'a' * 255 + b' int', b'a' * 255 + b' {K}int{/K}'),
@@ -257,6 +263,8 @@ HTML5_TEMPLATES = [
      'é1 0ሴ\'5 50_µs int\u3000x ·x x· inté \\u00e9x 1\\u00e9 x\\u{e9}do \\u0041int'.encode(),
      'é1 {N}0ሴ\'5{/} {N}50_µs{/} {K}int{/K}\u3000x ·x x· inté \\u00e9x {N}1\\u00e9{/} '
      'x\\u{e9}do \\u0041{K}int{/K}'.encode()),
+    ('what only starts like a byte-order mark is read as any bytes', b'\xef\xad\xbb1 \xef\xbb#x',
+     b'\xef\xad\xbb1 \xef\xbb#x'),
     ('bytes that are no UTF-8 end a name', b'int\xff x\xc3 \xed\xa0\x80int',
      b'{K}int{/K}\xff x\xc3 \xed\xa0\x80{K}int{/K}'),
     # Raw strings
@@ -343,6 +351,12 @@ HTML5_TEMPLATES = [
     ('open comment ending in a line feed', b'/* a\n', b'{C}/* a\n{/C}'),
     ('tenth line', b'\n' * 10 + b'x', b'\n' * 10 + b'x'),
     ('line 10,001: a five-digit number', b'\n' * 10000 + b'x', b'\n' * 10000 + b'x'),
+    # Every thousand lines a block of their own: a mark open at a block's
+    # end is closed before its last line feed and opened again after it.
+    ('a comment across a block edge', b'/*' + b'\n' * 1000 + b'*/ int',
+     b'{C}/*' + b'\n' * 999 + b'{/C}\n{C}*/{/C} {K}int{/K}'),
+    ('a string spliced across a block edge', b'\n' * 999 + b'"a\\\nb"',
+     b'\n' * 999 + b'{S}&quot;a\\{/}\n{S}b&quot;{/}'),
 ]
 HTML5_CASES = [(title, source, html5(template)) for title, source, template in HTML5_TEMPLATES]
 

@@ -119,8 +119,8 @@ def without_state(folder, names, in_dir):
     # The schemes and scopes of the sheet, and the colours alone for hosts.
     light, dark = sheet.split(b'@media(prefers-color-scheme:dark){\n')
     dark = dark[:dark.rindex(b'}\n')]
-    marks = b''.join(re.findall(rb'pre\.code \.[a-z]+\{[^}]*\}\n', light))
-    dark_marks = b''.join(re.findall(rb'pre\.code \.[a-z]+\{[^}]*\}\n', dark))
+    marks = b''.join(re.findall(rb'pre\.code \.(?:keyword|comment|string|number|char|directive)\{[^}]*\}\n', light))
+    dark_marks = b''.join(re.findall(rb'pre\.code \.(?:keyword|comment|string|number|char|directive)\{[^}]*\}\n', dark))
     r.check('the sheet has six marks in each scheme', marks.count(b'\n') == 6 and
             dark_marks.count(b'\n') == 6, repr(marks))
     scope = b'div#cgit table.blob td.lines'

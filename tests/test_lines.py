@@ -8,7 +8,7 @@ Usage: test_lines.py BIN_DIR"""
 import os
 import re
 
-from morvel_test import HERE, PAGES, Results, code_of, platform_input, read_marked, run
+from morvel_test import BLOCK_EDGE, HERE, PAGES, Results, code_of, platform_input, read_marked, run
 import c_like
 from scanner_cases import C_CASES, HTML5_CASES, TEXT_CASES
 
@@ -24,7 +24,7 @@ def native(output):
 
 
 def page_body(page):
-    body = code_of(page)
+    body = BLOCK_EDGE.sub(b'', code_of(page))
     return ANCHOR.sub(b'', body)
 
 

@@ -4,7 +4,7 @@ Shift_JIS programs'; morvel-html5's come from the model of its rules."""
 import os
 import subprocess
 
-from morvel_test import (PROGRAMS, code_of, TOKENS, WINDOWS, Results, command, escaped, expected_page,
+from morvel_test import (LINES_PER_BLOCK, PROGRAMS, anchor, block_edge, code_of, TOKENS, WINDOWS, Results, command, escaped, expected_page,
                          message, platform_output, run_argv, with_tags)
 
 
@@ -42,7 +42,8 @@ wrong = []
 for n in (1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 99999, 100000, 999999, 1000000, 1000001,
           LINES + 1):
     # Each anchor starts its line and is followed by the line's text.
-    a = (b'' if n == 1 else platform_output(b'\n', 'html5')) + b'<a id="L%d" href="#L%d" tabindex="-1" aria-hidden="true"></a>' % (n, n)
+    edge = block_edge(n - 1) if n > 1 and (n - 1) % LINES_PER_BLOCK == 0 else b''
+    a = (b'' if n == 1 else b'\n' + edge) + anchor(n)
     after = b'x' if n == LINES + 1 else platform_output(b'\n', 'html5')[:1]
     at = 0 if n == 1 else body.find(a)
     if at < 0 or not body.startswith(a + after, at):
