@@ -299,6 +299,9 @@ async function checkLongLines(browser, work) {
     check(`${label}: Tab reaches the block, which shows its focus`,
       focused.active && focused.outline !== 'none', JSON.stringify(focused));
     for (let i = 0; i < 20; ++i) await page.keyboard.press('ArrowRight');
+    // Keyboard scrolling is animated: wait for it to move.
+    await page.waitForFunction(() => document.querySelector('pre.code').scrollLeft > 0, null,
+      { timeout: 5000 }).catch(() => {});
     if (colorScheme === 'light') await checkAccessibility(browser, 'the long line\'s page', pathToFileURL(file).href);
     const after = await page.evaluate(() => {
       const pre = document.querySelector('pre.code');
@@ -336,6 +339,43 @@ async function checkAccessibility(browser, label, url) {
       violations.length === 0, violations.join('; '));
     await context.close();
   }
+}
+
+// A page of 300,000 lines: painted at once, since only the blocks in view
+// are laid out; the address's line far down shown and marked, each block's
+// numbers counted on from the line before its first. The time to the first
+// paint is printed, a figure for the benchmark and not a timed test.
+async function checkBigPage(browser, work) {
+  const line = (i) => (i % 3 === 0 ? `int f${i}(void); /* a comment */` :
+    `\tx = "s${i}" + R"(raw)" + '${i % 10}' + ${i}; // ${i}`);
+  const source = Buffer.from(`${Array.from({ length: 300000 }, (_, i) => line(i + 1)).join('\n')}\n`);
+  const file = join(work, 'big.html');
+  writeFileSync(file, execFileSync(join(binDir, 'morvel-html5'), { input: source,
+    maxBuffer: 1 << 30 }));
+  const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
+  const started = Date.now();
+  await page.goto(`${pathToFileURL(file).href}#L250000`, { timeout: 120000 });
+  const loaded = Date.now() - started;
+  const seen = await page.evaluate(() => {
+    const paint = performance.getEntriesByType('paint').find((p) => p.name === 'first-contentful-paint');
+    const target = document.querySelector(':target');
+    const box = target.getBoundingClientRect();
+    const blocks = [...document.querySelectorAll('pre.code .lines')];
+    const counted = blocks.every((block, i) => {
+      const first = block.querySelector('a');
+      const reset = getComputedStyle(block).counterReset;
+      return i === 0 ? reset === 'none' : reset === `n ${Number(first.id.slice(1)) - 1}`;
+    });
+    return { paint: paint ? paint.startTime : null, id: target.id, top: box.top, bottom: box.bottom,
+      viewport: innerHeight, band: getComputedStyle(target, '::after').backgroundColor,
+      blocks: blocks.length, counted, anchors: document.querySelectorAll('pre.code a').length };
+  });
+  console.log(`note: the 300,000-line page: first paint after ${Math.round(seen.paint)} ms, loaded in ${loaded} ms`);
+  check('300,000 lines: in blocks of a thousand, each counting on from the one before',
+    seen.blocks === 300 && seen.counted && seen.anchors === 300000, JSON.stringify(seen));
+  check('300,000 lines: #L250000 shown and marked', seen.id === 'L250000' && seen.top >= -1 &&
+    seen.bottom <= seen.viewport && seen.band !== 'rgba(0, 0, 0, 0)', JSON.stringify(seen));
+  await page.close();
 }
 
 async function checkFragments(browser, work) {
@@ -482,6 +522,7 @@ try {
   }
   await checkNumberedLines(browser, work);
   await checkLongLines(browser, work);
+  await checkBigPage(browser, work);
   await checkFragments(browser, work);
 } finally {
   await browser.close();
