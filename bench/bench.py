@@ -150,14 +150,51 @@ def one_run_per_file(argv, list_path, jobs):
                                                      shlex.quote(list_path))
 
 
+def paint_table(node_modules):
+    """Chromium's first paint and load of a 300,000-line source's page."""
+    lines = ['int f%d(void); /* a comment */' % i if i % 3 == 0 else
+             '\tx = "s%d" + R"(raw)" + \'%d\' + %d; // %d' % (i, i % 10, i, i)
+             for i in range(1, 300001)]
+    source = os.path.join(OUT, 'lines-300000.cpp')
+    with open(source, 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+    pages = {'morvel-html5': os.path.join(OUT, 'lines-300000.morvel.html')}
+    with open(source, 'rb') as src, open(pages['morvel-html5'], 'wb') as out:
+        subprocess.run([os.path.join(BUILD, 'morvel-html5')], stdin=src, stdout=out, check=True)
+    if shutil.which('pygmentize'):
+        pages['pygmentize'] = os.path.join(OUT, 'lines-300000.pygments.html')
+        with open(source, 'rb') as src, open(pages['pygmentize'], 'wb') as out:
+            subprocess.run(['pygmentize', '-l', 'cpp', '-f', 'html', '-O', 'full,linenos=table'],
+                           stdin=src, stdout=out, check=True)
+    chromium = shutil.which('chromium') or shutil.which('chromium-browser')
+    done = subprocess.run(['node', os.path.join(HERE, 'paint.mjs'),
+                           os.path.join(node_modules, 'playwright-core', 'index.mjs'), chromium] +
+                          ['%s=%s' % item for item in pages.items()],
+                          capture_output=True, text=True, check=True, timeout=1800)
+    rows = ['Chromium %s, a page of 300,000 lines (%d MiB of source): first paint and load.' % (
+        subprocess.run([chromium, '--version'], capture_output=True, text=True).stdout.split()[-1],
+        os.path.getsize(source) // MIB), '', '| page | first paint | loaded |', '|---|---|---|']
+    for line in done.stdout.split('\n'):
+        if line:
+            name, paint, loaded = line.split()
+            rows.append('| %s | %.1f s | %.1f s |' % (name, int(paint) / 1000, int(loaded) / 1000))
+    return '\n'.join(rows)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--output', help='also write the table to this file')
     parser.add_argument('--instructions', action='store_true',
                         help='only count instructions per byte for each program')
+    parser.add_argument('--paint', metavar='NODE_MODULES',
+                        help='only time Chromium\'s first paint of a 300,000-line page, '
+                             'morvel-html5\'s beside Pygments\', with the playwright-core there')
     options = parser.parse_args()
     os.makedirs(OUT, exist_ok=True)
     morvel, copy = build()
+    if options.paint:
+        print(paint_table(options.paint))
+        return
     small = corpus(2 * MIB)
     empty = os.path.join(OUT, 'empty.cpp')
     open(empty, 'wb').close()

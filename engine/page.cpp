@@ -134,7 +134,9 @@ stream_errors write_page(const markup_profile &profile, const page_choices &choi
                                choices.replace_tabs,
                                choices.first_line,
                                parts != nullptr ? parts->block_edge : nullptr,
-                               parts != nullptr ? parts->block_edge_end : nullptr};
+                               parts != nullptr ? parts->block_edge_end : nullptr,
+                               choices.chosen,
+                               choices.chosen_count};
     // The lines alone, for a host that frames them.
     if (choices.lines)
         return scan_source(profile, scan, in, out);

@@ -2,6 +2,7 @@
 #define MORVEL_SCAN_H
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 
 #include "profiles/markup_profile.h"
@@ -14,6 +15,12 @@ struct stream_errors {
 
 // The errno of the stdio call that has just failed; EIO where it left none.
 inline int failure_reason() { return errno != 0 ? errno : EIO; }
+
+// Lines first to last, both included.
+struct line_range {
+    unsigned long long first;
+    unsigned long long last;
+};
 
 // What a run chooses of the code itself, where the profile reads every
 // token as the compiler does.
@@ -30,6 +37,10 @@ struct scan_choices {
     // the next, and after it. Null: one block.
     const char *block_edge;
     const char *block_edge_end;
+    // The lines chosen to stand out, as numbered: their anchors carry the
+    // class "chosen".
+    const line_range *chosen;
+    std::size_t chosen_count;
 };
 
 // Writes the body of the page: the source text from in, escaped, with the

@@ -54,6 +54,22 @@ bool put_block_edge(scanner &s) {
     return write_text(s.block_edge_end, s.out) != EOF;
 }
 
+} // namespace
+
+bool put_anchor(scanner &s) {
+    bool chosen = false;
+    for (std::size_t i = 0; i < s.chosen_count && !chosen; ++i)
+        chosen = s.line >= s.chosen[i].first && s.line <= s.chosen[i].last;
+    if (!chosen)
+        return put_run(s.anchor, s.anchor_length, s.out);
+    // After the quote that ends the href.
+    const std::size_t at = s.second_number + s.digit_count + 1;
+    return put_run(s.anchor, at, s.out) && put_text(" class=\"chosen\"", s.out) &&
+           put_run(s.anchor + at, s.anchor_length - at, s.out);
+}
+
+namespace {
+
 bool put_next_anchor(scanner &s) {
     ++s.line;
     char *first = s.anchor + s.first_number;
@@ -67,7 +83,7 @@ bool put_next_anchor(scanner &s) {
         second[i - 1] = ++first[i - 1];
     else
         make_anchor(s);
-    return put_run(s.anchor, s.anchor_length, s.out);
+    return put_anchor(s);
 }
 
 } // namespace
@@ -119,6 +135,8 @@ bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choi
     s.block_edge = s.anchors ? choices.block_edge : nullptr;
     s.block_edge_end = choices.block_edge_end;
     s.block_lines = 0;
+    s.chosen = choices.chosen;
+    s.chosen_count = choices.chosen_count;
     s.after_literal = false;
     s.after_string = false;
     s.export_first = false;
@@ -126,7 +144,7 @@ bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choi
     s.line = choices.first_line != 0 ? choices.first_line : 1;
     s.next_byte = read_byte(in);
     make_anchor(s);
-    if (s.next_byte != EOF && s.anchors && !put_run(s.anchor, s.anchor_length, out)) {
+    if (s.next_byte != EOF && s.anchors && !put_anchor(s)) {
         s.errors.write_error = failure_reason();
         return false;
     }

@@ -69,9 +69,11 @@ struct scanner {
     const char *block_edge; // between blocks of lines, up to the count's start; null: no blocks
     const char *block_edge_end;
     unsigned block_lines; // lines ended in the block so far
-    bool after_literal;   // a literal has just closed: a name right after it may be its suffix
-    bool after_string;    // and it was a string
-    bool export_first;    // export opened the line, and its import or module comes next
+    const line_range *chosen;
+    std::size_t chosen_count;
+    bool after_literal; // a literal has just closed: a name right after it may be its suffix
+    bool after_string;  // and it was a string
+    bool export_first;  // export opened the line, and its import or module comes next
     unsigned long long line;
     // The line's anchor, <a id="PLN" href="#PLN" tabindex="-1"
     // aria-hidden="true"></a>: room for a prefix of the longest kind twice
@@ -134,9 +136,12 @@ inline bool is_raw_prefix(const char *word, std::size_t length) {
     }
 }
 
-// Writes out line s.line's anchor whole, at the start and where the number
-// grows a digit; in between, counting the lines changes its digits in place.
+// Makes line s.line's anchor whole, at the start and where the number grows
+// a digit; in between, counting the lines changes its digits in place.
 void make_anchor(scanner &s);
+
+// Writes the anchor of line s.line, with its class where the line is chosen.
+bool put_anchor(scanner &s);
 
 // Lines go in blocks of this many, each of which a browser may leave
 // unpainted while it is out of view.

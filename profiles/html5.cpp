@@ -99,6 +99,7 @@ const page_parts html5_parts = {
     R"(pre.code a{position:absolute;left:0;right:0;color:#59636e;text-decoration:none;user-select:none;pointer-events:none}
 pre.code a::before{counter-increment:n;content:counter(n);display:inline-block;width:3.5em;text-align:right;pointer-events:auto;position:sticky;left:0;z-index:1;background:#f6f8fa}
 pre.code a::after{content:"";position:absolute;top:0;right:0;bottom:0;left:0;z-index:-1}
+pre.code a.chosen::before,pre.code a.chosen::after{background:#ddf4ff}
 pre.code a:target{color:#1f2328}
 pre.code a:target::before,pre.code a:target::after{background:#fff3b0}
 pre.code a:focus{outline:0}
@@ -113,6 +114,7 @@ pre.code .directive{color:#2babab}
 )",
     R"(pre.code a{color:#9198a1}
 pre.code a::before{background:#161b22}
+pre.code a.chosen::before,pre.code a.chosen::after{background:#132339}
 pre.code a:target{color:#e6edf3}
 pre.code a:target::before,pre.code a:target::after{background:#2e2a0e}
 )",

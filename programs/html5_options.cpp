@@ -21,6 +21,8 @@ reads them. With no FILE, or when FILE is -, read standard input.
       --scope=SELECTOR  put SELECTOR for pre.code in the sheet's rules
       --inline-style    no style sheet: each mark carries its colour
       --first-line=N    number the first line N (default 1)
+      --mark-lines=LIST give the lines of LIST (3,7-9,12, as numbered) a
+                        band of their own
       --lang=TAG        the page's language, a BCP 47 tag (default und:
                         a source's language is not known)
       --id-prefix=TEXT  start each line anchor's id with TEXT: letters,
@@ -64,6 +66,7 @@ enum option_kind {
     OPTION_INLINE_STYLE,
     OPTION_FIRST_LINE,
     OPTION_LANG,
+    OPTION_MARK_LINES,
     OPTION_HELP,
     OPTION_VERSION,
 };
@@ -91,6 +94,7 @@ constexpr option options[] = {
     {"inline-style", 0, false, OPTION_INLINE_STYLE},
     {"first-line", 0, true, OPTION_FIRST_LINE},
     {"lang", 0, true, OPTION_LANG},
+    {"mark-lines", 0, true, OPTION_MARK_LINES},
     {"help", 'h', false, OPTION_HELP},
     {"version", 'V', false, OPTION_VERSION},
 };
@@ -149,6 +153,7 @@ constexpr conflict lines_conflicts[] = {
     {OPTION_TAB_SIZE, "--lines cannot be used with --tab-size"},
     {OPTION_FIRST_LINE, "--lines cannot be used with --first-line"},
     {OPTION_LANG, "--lines cannot be used with --lang"},
+    {OPTION_MARK_LINES, "--lines cannot be used with --mark-lines"},
 };
 
 int usage_error(const char *format, const char *what) {
@@ -241,6 +246,43 @@ bool is_language_tag(const char *tag) {
         if (*p == '\0')
             return !singleton_open;
         ++p;
+    }
+}
+
+// The lines that --mark-lines chooses; a command line holds only so many.
+constexpr std::size_t most_ranges = 256;
+line_range chosen_lines[most_ranges];
+
+// "3", "7-9", "3,7-9,12": numbers from 1, each range in order; the count
+// of ranges, or 0 for a list that cannot be read.
+std::size_t line_ranges_of(const char *text) {
+    std::size_t count = 0;
+    const char *p = text;
+    for (;;) {
+        unsigned long long bounds[2] = {0, 0};
+        for (int side = 0; side < 2; ++side) {
+            const char *start = p;
+            for (; is_digit(*p); ++p) {
+                if (bounds[side] > 100000000000000000ULL)
+                    return 0;
+                bounds[side] = bounds[side] * 10 + static_cast<unsigned long long>(*p - '0');
+            }
+            if (p == start || bounds[side] == 0)
+                return 0;
+            if (side == 0 && *p != '-') {
+                bounds[1] = bounds[0];
+                break;
+            }
+            if (side == 0)
+                ++p;
+        }
+        if (bounds[1] < bounds[0] || count == most_ranges)
+            return 0;
+        chosen_lines[count++] = {bounds[0], bounds[1]};
+        if (*p == '\0')
+            return count;
+        if (*p++ != ',')
+            return 0;
     }
 }
 
@@ -339,6 +381,12 @@ int take(html5_command &command, const option &o, const char *value, given_optio
         run.page.first_line = first_line_of(value);
         if (run.page.first_line == 0)
             return usage_error("%s", "--first-line must be 1 to 1000000000");
+        break;
+    case OPTION_MARK_LINES:
+        run.page.chosen_count = line_ranges_of(value);
+        if (run.page.chosen_count == 0)
+            return usage_error("%s", "--mark-lines must be lines and ranges, such as 3,7-9,12");
+        run.page.chosen = chosen_lines;
         break;
     case OPTION_LANG:
         if (!is_language_tag(value))
@@ -491,6 +539,8 @@ int parse_html5_options(int argc, char **argv, html5_command &command) {
     // Numbers are drawn by the sheet; the language is the page's.
     if (command.inline_style && (seen & given(OPTION_FIRST_LINE)))
         return usage_error("%s", "--first-line cannot be used with --inline-style");
+    if (command.inline_style && (seen & given(OPTION_MARK_LINES)))
+        return usage_error("%s", "--mark-lines cannot be used with --inline-style");
     if ((seen & given(OPTION_LANG)) && command.run.page.fragment)
         return usage_error("%s", "--lang cannot be used with --fragment");
     // A host's background does not follow the reader's scheme.

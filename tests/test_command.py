@@ -157,6 +157,13 @@ def without_state(folder, names, in_dir):
           in_dir(folder, ['--first-line', '41', '-f', '--tab-size=4']),
           fragment(renumbered, PRE + b' style="tab-size:4;counter-reset:n 40">'))
     check('--first-line=1', in_dir(folder, ['--first-line=1']), PAGE)
+    chosen = b'" class="chosen" tabindex'
+    check('--mark-lines=2-3,9', in_dir(folder, ['--mark-lines=2-3,9']),
+          PAGE.replace(b'"#L2" tabindex', b'"#L2' + chosen).replace(b'"#L3" tabindex', b'"#L3' + chosen))
+    check('--mark-lines as numbered, with --first-line', in_dir(folder, ['--first-line=41',
+                                                                        '--mark-lines', '41']),
+          renumbered.replace(PRE + b'>', PRE + b' style="counter-reset:n 40">', 1).replace(
+              b'"#L41" tabindex', b'"#L41' + chosen))
     for tag in ('en', 'pt-BR', 'zh-Hant-TW', 'de-CH-1996', 'x-private', 'en-a-bbb-x-a'):
         check('--lang=' + tag, in_dir(folder, ['--lang=' + tag]),
               PAGE.replace(b'<html lang="und">', b'<html lang="%s">' % tag.encode(), 1))
@@ -236,7 +243,12 @@ def without_state(folder, names, in_dir):
             (['--lines', '--lang=en'], '--lines cannot be used with --lang'),
             (['--lang=en', '-f'], '--lang cannot be used with --fragment'),
             (['--inline-style', '--first-line=3'],
-             '--first-line cannot be used with --inline-style')) + tuple(
+             '--first-line cannot be used with --inline-style'),
+            (['--lines', '--mark-lines=3'], '--lines cannot be used with --mark-lines'),
+            (['--inline-style', '--mark-lines=3'],
+             '--mark-lines cannot be used with --inline-style')) + tuple(
+            (['--mark-lines=' + bad], '--mark-lines must be lines and ranges, such as 3,7-9,12')
+            for bad in ('', '3-', '9-7', 'x', '0', '1,,2', '2-3,', '-3', '1-2-3', '3 ')) + tuple(
             (['--lang=' + bad], "--lang must be a BCP 47 language tag, such as en or pt-BR: '%s'"
              % bad) for bad in ('', 'e', 'en-', '123', 'en-a', 'en US', 'toolongtag', 'en-US-US',
                                 'en_US', 'en-\u00e9')) + tuple(

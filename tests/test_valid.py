@@ -123,7 +123,9 @@ def options_pages(tmp):
                         ('id prefix', ['--id-prefix=x_1-']), ('inline style', ['--inline-style']),
                         ('light scheme', ['--scheme=light']), ('dark scheme', ['--scheme=dark']),
                         ('C', ['-l', 'c']), ('text', ['-l', 'text']),
-                        ('tabs replaced', ['--replace-tabs=4'])):
+                        ('tabs replaced', ['--replace-tabs=4']),
+                        ('chosen lines', ['--mark-lines=2,4-6', '--first-line=2']),
+                        ('a language', ['--lang=pt-BR'])):
         path = os.path.join(tmp, 'html5-option-%s.html' % title.replace(' ', '-'))
         with open(path, 'wb') as f:
             f.write(run('html5', source, args).stdout)

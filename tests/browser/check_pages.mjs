@@ -378,6 +378,44 @@ async function checkBigPage(browser, work) {
   await page.close();
 }
 
+// --mark-lines: the chosen lines get a band of their own, each colour at
+// 4.5:1 on it; a chosen line that the address names shows the address's.
+async function checkChosenLines(browser, work) {
+  const source = Buffer.from(Array.from({ length: 30 }, (_, i) =>
+    `int n${i} = ${i}; char c${i} = 'x'; const char *s${i} = "s"; // c\n#define D${i}`).join('\n'));
+  const file = join(work, 'chosen.html');
+  writeFileSync(file, execFileSync(join(binDir, 'morvel-html5'),
+    ['--mark-lines=3-5,9', '--first-line=1'], { input: source }));
+  for (const colorScheme of ['light', 'dark']) {
+    const label = `morvel-html5 --mark-lines, ${colorScheme}`;
+    const context = await browser.newContext({ colorScheme });
+    const page = await context.newPage();
+    await page.goto(`${pathToFileURL(file).href}#L4`);
+    const seen = await page.evaluate(() => {
+      const band = (a) => getComputedStyle(a, '::after').backgroundColor;
+      const anchors = [...document.querySelectorAll('pre.code a')];
+      const pre = document.querySelector('pre.code');
+      const colour = (selector) => getComputedStyle(pre.querySelector(selector)).color;
+      return { chosen: anchors.filter((a) => a.classList.contains('chosen')).map((a) => a.id),
+        bands: anchors.slice(0, 10).map(band), number: getComputedStyle(anchors[2]).color,
+        colours: [getComputedStyle(pre).color, colour('strong.keyword'), colour('em.comment'),
+          colour('span.string'), colour('span.number'), colour('span.char'),
+          colour('span.directive')] };
+    });
+    const [plain, , second, third, target] = [seen.bands[0], seen.bands[1], seen.bands[2],
+      seen.bands[4], seen.bands[3]];
+    check(`${label}: lines 3-5 and 9 chosen`, seen.chosen.join() === 'L3,L4,L5,L9', seen.chosen.join());
+    check(`${label}: a band of their own, the address's over it`, plain === 'rgba(0, 0, 0, 0)' &&
+      second === third && second !== plain && target !== second && target !== plain &&
+      seen.bands[8] === second, JSON.stringify(seen.bands));
+    for (const colour of [...seen.colours, seen.number]) {
+      const ratio = contrast(colour, second);
+      check(`${label}: ${colour} on the chosen band, ${ratio.toFixed(2)}:1`, ratio >= 4.5);
+    }
+    await context.close();
+  }
+}
+
 async function checkFragments(browser, work) {
   const readme = readFileSync(join(here, '..', '..', 'README.md'), 'utf8');
   const recipe = readme.match(/```sh\n(build\/morvel-html5 --style -o code\.css &&\n[\s\S]*?)```/);
@@ -523,6 +561,7 @@ try {
   await checkNumberedLines(browser, work);
   await checkLongLines(browser, work);
   await checkBigPage(browser, work);
+  await checkChosenLines(browser, work);
   await checkFragments(browser, work);
 } finally {
   await browser.close();
