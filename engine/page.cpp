@@ -10,7 +10,7 @@ namespace {
 
 // The same frame for every profile; the style sheets select the block by "code".
 constexpr const char *body_start = "<body>\n";
-constexpr const char *block_start = "<pre class=\"code\"";
+constexpr const char *block_start = "<pre class=\"code";
 constexpr const char *block_end = "\n</pre>\n";
 constexpr const char *body_end = "</body>\n\n</html>\n";
 constexpr const char *dark_scheme_start = "@media(prefers-color-scheme:dark){\n";
@@ -103,6 +103,9 @@ bool put_head(const markup_profile &profile, const page_choices &choices, std::F
 bool put_block_start(const markup_profile &profile, const page_choices &choices, std::FILE *out) {
     const page_parts *parts = profile.parts;
     if (write_text(block_start, out) == EOF ||
+        (choices.wrap && parts != nullptr && parts->wrap_class != nullptr &&
+         write_text(parts->wrap_class, out) == EOF) ||
+        write_byte('"', out) == EOF ||
         (parts != nullptr && write_text(parts->block_attributes, out) == EOF))
         return false;
     if (parts != nullptr && parts->block_style != nullptr &&
@@ -135,6 +138,8 @@ stream_errors write_page(const markup_profile &profile, const page_choices &choi
                                choices.first_line,
                                parts != nullptr ? parts->block_edge : nullptr,
                                parts != nullptr ? parts->block_edge_end : nullptr,
+                               choices.wrap && parts != nullptr ? parts->line_open : nullptr,
+                               choices.wrap && parts != nullptr ? parts->line_close : nullptr,
                                choices.chosen,
                                choices.chosen_count};
     // The lines alone, for a host that frames them.

@@ -37,6 +37,10 @@ struct scan_choices {
     // the next, and after it. Null: one block.
     const char *block_edge;
     const char *block_edge_end;
+    // Each line in an element of its own, for lines that wrap: its start
+    // and end; null: none. Marks are closed and opened again around them.
+    const char *line_open;
+    const char *line_close;
     // The lines chosen to stand out, as numbered: their anchors carry the
     // class "chosen".
     const line_range *chosen;

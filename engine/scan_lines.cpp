@@ -103,14 +103,18 @@ int put_line_end(scanner &s, int c, const mark_tags *open) {
             lone_cr = true; // c is the next line's first byte
         }
     }
-    // In lines, and where a block of lines ends, the mark that is open is
-    // closed before the line end and opened again after it.
+    // In lines, in lines that wrap, each in an element of its own, and
+    // where a block of lines ends, the mark that is open is closed before
+    // the line end and opened again after it.
     const bool edge = s.block_edge != nullptr && ++s.block_lines == lines_per_block;
-    const bool closes = open != nullptr && (s.lines || edge);
+    const bool closes = open != nullptr && (s.lines || edge || s.line_open != nullptr);
     if (closes && !put_tag(open->close, out))
         return WRITE_FAILED;
     if (write_byte(lone_cr ? '\r' : '\n', out) == EOF)
         return WRITE_FAILED;
+    if (s.line_open != nullptr && write_text(s.line_close, out) == EOF)
+        return WRITE_FAILED;
+    s.line_element_open = false;
     if (!lone_cr)
         c = read_byte(*s.in);
     if (c == EOF) {
@@ -119,6 +123,9 @@ int put_line_end(scanner &s, int c, const mark_tags *open) {
     }
     if (edge && !put_block_edge(s))
         return WRITE_FAILED;
+    if (s.line_open != nullptr && write_text(s.line_open, out) == EOF)
+        return WRITE_FAILED;
+    s.line_element_open = s.line_open != nullptr;
     if (s.anchors && !put_next_anchor(s))
         return WRITE_FAILED;
     return !closes || put_tag(open->open, out) ? c : WRITE_FAILED;
@@ -137,6 +144,8 @@ bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choi
     s.block_lines = 0;
     s.chosen = choices.chosen;
     s.chosen_count = choices.chosen_count;
+    s.line_open = s.anchors ? choices.line_open : nullptr;
+    s.line_close = choices.line_close;
     s.after_literal = false;
     s.after_string = false;
     s.export_first = false;
@@ -144,6 +153,11 @@ bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choi
     s.line = choices.first_line != 0 ? choices.first_line : 1;
     s.next_byte = read_byte(in);
     make_anchor(s);
+    s.line_element_open = s.next_byte != EOF && s.line_open != nullptr;
+    if (s.line_element_open && write_text(s.line_open, out) == EOF) {
+        s.errors.write_error = failure_reason();
+        return false;
+    }
     if (s.next_byte != EOF && s.anchors && !put_anchor(s)) {
         s.errors.write_error = failure_reason();
         return false;

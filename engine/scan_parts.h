@@ -71,9 +71,12 @@ struct scanner {
     unsigned block_lines; // lines ended in the block so far
     const line_range *chosen;
     std::size_t chosen_count;
-    bool after_literal; // a literal has just closed: a name right after it may be its suffix
-    bool after_string;  // and it was a string
-    bool export_first;  // export opened the line, and its import or module comes next
+    const char *line_open; // each line's element, where lines wrap; null: none
+    const char *line_close;
+    bool line_element_open; // the last line's element waits for its end
+    bool after_literal;     // a literal has just closed: a name right after it may be its suffix
+    bool after_string;      // and it was a string
+    bool export_first;      // export opened the line, and its import or module comes next
     unsigned long long line;
     // The line's anchor, <a id="PLN" href="#PLN" tabindex="-1"
     // aria-hidden="true"></a>: room for a prefix of the longest kind twice

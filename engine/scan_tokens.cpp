@@ -928,7 +928,8 @@ MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile,
         closing = &r.string.close;
     else if (scan_state == SCAN_CHAR)
         closing = &r.chr.close;
-    if (closing != nullptr && !s.mark_closed && !put_tag(*closing, out))
+    if ((closing != nullptr && !s.mark_closed && !put_tag(*closing, out)) ||
+        (s.line_element_open && write_text(s.line_close, out) == EOF))
         s.errors.write_error = failure_reason();
     return s.errors;
 }

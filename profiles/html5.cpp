@@ -87,7 +87,10 @@ const page_parts html5_parts = {
     "pre.code>code{display:inline-block;min-width:100%;box-sizing:border-box;position:relative;"
     "font:inherit}\n"
     "pre.code .lines{display:block;content-visibility:auto;contain-intrinsic-height:auto 1400em;"
-    "padding-left:4.5em}\n",
+    "padding-left:4.5em}\n"
+    // Lines that wrap: each its own block, its continuation indented.
+    "pre.code.wrap{white-space:pre-wrap;overflow-wrap:anywhere}\n"
+    "pre.code .line{display:block;padding-left:2ch;text-indent:-2ch}\n",
     "pre.code .keyword{color:" MORVEL_KEYWORD "}\n"
     "pre.code .comment{color:" MORVEL_COMMENT ";font-style:normal}\n"
     "pre.code .string{color:" MORVEL_STRING "}\n"
@@ -126,6 +129,9 @@ pre.code a:target::before,pre.code a:target::after{background:#2e2a0e}
     block_edge,
     "\">",
     lines_end,
+    " wrap",
+    "<span class=\"line\">",
+    "</span>",
 };
 
 // For hosts that take no style sheet: the block and each mark carry the
@@ -154,6 +160,9 @@ const page_parts html5_inline_parts = {
     nullptr,
     nullptr,
     block_end,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 constexpr const char *keyword_open = "<strong class=\"keyword\">";

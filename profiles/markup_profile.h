@@ -47,6 +47,11 @@ struct page_parts {
     const char *block_edge;
     const char *block_edge_end;
     const char *block_end;        // after the code, from the block's end tag on
+    // Where long lines wrap: the block's class beside "code", and each
+    // line's element of its own; null: lines do not wrap.
+    const char *wrap_class;
+    const char *line_open;
+    const char *line_close;
 };
 
 // What makes one program's pages: five texts that the engine writes byte for

@@ -23,6 +23,8 @@ reads them. With no FILE, or when FILE is -, read standard input.
       --first-line=N    number the first line N (default 1)
       --mark-lines=LIST give the lines of LIST (3,7-9,12, as numbered) a
                         band of their own
+      --wrap            wrap long lines at the block's width instead of
+                        scrolling, the rest of a line indented
       --lang=TAG        the page's language, a BCP 47 tag (default und:
                         a source's language is not known)
       --id-prefix=TEXT  start each line anchor's id with TEXT: letters,
@@ -67,6 +69,7 @@ enum option_kind {
     OPTION_FIRST_LINE,
     OPTION_LANG,
     OPTION_MARK_LINES,
+    OPTION_WRAP,
     OPTION_HELP,
     OPTION_VERSION,
 };
@@ -95,6 +98,7 @@ constexpr option options[] = {
     {"first-line", 0, true, OPTION_FIRST_LINE},
     {"lang", 0, true, OPTION_LANG},
     {"mark-lines", 0, true, OPTION_MARK_LINES},
+    {"wrap", 0, false, OPTION_WRAP},
     {"help", 'h', false, OPTION_HELP},
     {"version", 'V', false, OPTION_VERSION},
 };
@@ -154,6 +158,7 @@ constexpr conflict lines_conflicts[] = {
     {OPTION_FIRST_LINE, "--lines cannot be used with --first-line"},
     {OPTION_LANG, "--lines cannot be used with --lang"},
     {OPTION_MARK_LINES, "--lines cannot be used with --mark-lines"},
+    {OPTION_WRAP, "--lines cannot be used with --wrap"},
 };
 
 int usage_error(const char *format, const char *what) {
@@ -388,6 +393,9 @@ int take(html5_command &command, const option &o, const char *value, given_optio
             return usage_error("%s", "--mark-lines must be lines and ranges, such as 3,7-9,12");
         run.page.chosen = chosen_lines;
         break;
+    case OPTION_WRAP:
+        run.page.wrap = true;
+        break;
     case OPTION_LANG:
         if (!is_language_tag(value))
             return usage_error("--lang must be a BCP 47 language tag, such as en or pt-BR: '%s'",
@@ -541,6 +549,8 @@ int parse_html5_options(int argc, char **argv, html5_command &command) {
         return usage_error("%s", "--first-line cannot be used with --inline-style");
     if (command.inline_style && (seen & given(OPTION_MARK_LINES)))
         return usage_error("%s", "--mark-lines cannot be used with --inline-style");
+    if (command.inline_style && (seen & given(OPTION_WRAP)))
+        return usage_error("%s", "--wrap cannot be used with --inline-style");
     if ((seen & given(OPTION_LANG)) && command.run.page.fragment)
         return usage_error("%s", "--lang cannot be used with --fragment");
     // A host's background does not follow the reader's scheme.

@@ -15,7 +15,7 @@ import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-from morvel_test import (EMULATOR, WINDOWS, Results, command, escaped, expected_page,
+from morvel_test import (EMULATOR, WINDOWS, Results, anchor, command, escaped, expected_page,
                          message, platform_output, run, run_argv)
 
 VERSION = sys.argv[2]
@@ -164,6 +164,14 @@ def without_state(folder, names, in_dir):
                                                                         '--mark-lines', '41']),
           renumbered.replace(PRE + b'>', PRE + b' style="counter-reset:n 40">', 1).replace(
               b'"#L41" tabindex', b'"#L41' + chosen))
+    # Lines that wrap: each in an element of its own, a mark that crosses
+    # lines closed and opened again around its line feed.
+    wrapped = run('html5', b'int a; /* x\ny */\n', ['-f', '--wrap']).stdout
+    r.same('--wrap: each line in an element of its own', wrapped,
+           b'<pre class="code wrap" tabindex="0" translate="no">\n<code><span class="lines">'
+           b'<span class="line">' + anchor(1) + b'<strong class="keyword">int</strong> a; '
+           b'<em class="comment">/* x</em>\n</span><span class="line">' + anchor(2) +
+           b'<em class="comment">y */</em>\n</span></span></code></pre>\n')
     for tag in ('en', 'pt-BR', 'zh-Hant-TW', 'de-CH-1996', 'x-private', 'en-a-bbb-x-a'):
         check('--lang=' + tag, in_dir(folder, ['--lang=' + tag]),
               PAGE.replace(b'<html lang="und">', b'<html lang="%s">' % tag.encode(), 1))
@@ -245,6 +253,8 @@ def without_state(folder, names, in_dir):
             (['--inline-style', '--first-line=3'],
              '--first-line cannot be used with --inline-style'),
             (['--lines', '--mark-lines=3'], '--lines cannot be used with --mark-lines'),
+            (['--lines', '--wrap'], '--lines cannot be used with --wrap'),
+            (['--inline-style', '--wrap'], '--wrap cannot be used with --inline-style'),
             (['--inline-style', '--mark-lines=3'],
              '--mark-lines cannot be used with --inline-style')) + tuple(
             (['--mark-lines=' + bad], '--mark-lines must be lines and ranges, such as 3,7-9,12')

@@ -125,7 +125,7 @@ def options_pages(tmp):
                         ('C', ['-l', 'c']), ('text', ['-l', 'text']),
                         ('tabs replaced', ['--replace-tabs=4']),
                         ('chosen lines', ['--mark-lines=2,4-6', '--first-line=2']),
-                        ('a language', ['--lang=pt-BR'])):
+                        ('a language', ['--lang=pt-BR']), ('wrapped lines', ['--wrap'])):
         path = os.path.join(tmp, 'html5-option-%s.html' % title.replace(' ', '-'))
         with open(path, 'wb') as f:
             f.write(run('html5', source, args).stdout)

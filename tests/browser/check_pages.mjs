@@ -416,6 +416,40 @@ async function checkChosenLines(browser, work) {
   }
 }
 
+// --wrap: a long line wraps at the block's width, nothing scrolls
+// sideways, the rest of the line is indented, its number shown once.
+async function checkWrap(browser, work) {
+  const long = `int table[] = {${Array.from({ length: 300 }, (_, i) => i).join(', ')}};`;
+  const file = join(work, 'wrap.html');
+  writeFileSync(file, execFileSync(join(binDir, 'morvel-html5'), ['--wrap'],
+    { input: Buffer.from(`// a long line\n${long}\nint x;\n`) }));
+  const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+  await page.goto(pathToFileURL(file).href);
+  const seen = await page.evaluate(() => {
+    const pre = document.querySelector('pre.code');
+    const line = document.querySelectorAll('pre.code .line')[1];
+    const anchor = line.querySelector('a');
+    // The line's text, not its anchor, which stands at the block's left.
+    const range = document.createRange();
+    range.setStartAfter(anchor);
+    range.setEnd(line, line.childNodes.length);
+    const rows = [...range.getClientRects()].filter((r) => r.width > 0);
+    return { scrollWidth: pre.scrollWidth, clientWidth: pre.clientWidth,
+      pageWidth: document.scrollingElement.scrollWidth, viewport: innerWidth,
+      rows: rows.map((r) => [Math.round(r.left), Math.round(r.top)]),
+      anchorHeight: anchor.getBoundingClientRect().height, lineHeight: parseFloat(getComputedStyle(pre).lineHeight) };
+  });
+  const tops = [...new Set(seen.rows.map((r) => r[1]))];
+  const lefts = (top) => Math.min(...seen.rows.filter((r) => r[1] === top).map((r) => r[0]));
+  check('--wrap: the long line wraps, nothing scrolls sideways', tops.length > 3 &&
+    seen.scrollWidth <= seen.clientWidth + 1 && seen.pageWidth <= seen.viewport, JSON.stringify(seen));
+  check('--wrap: the rest of the line indented', tops.length > 1 && lefts(tops[1]) > lefts(tops[0]),
+    JSON.stringify(seen.rows.slice(0, 4)));
+  check('--wrap: its number shown once', seen.anchorHeight < 1.5 * seen.lineHeight,
+    `${seen.anchorHeight} for rows of ${seen.lineHeight}`);
+  await page.close();
+}
+
 async function checkFragments(browser, work) {
   const readme = readFileSync(join(here, '..', '..', 'README.md'), 'utf8');
   const recipe = readme.match(/```sh\n(build\/morvel-html5 --style -o code\.css &&\n[\s\S]*?)```/);
@@ -562,6 +596,7 @@ try {
   await checkLongLines(browser, work);
   await checkBigPage(browser, work);
   await checkChosenLines(browser, work);
+  await checkWrap(browser, work);
   await checkFragments(browser, work);
 } finally {
   await browser.close();
