@@ -416,6 +416,26 @@ async function checkChosenLines(browser, work) {
   }
 }
 
+// --first-line: the numbers start where it says, and so do the addresses.
+async function checkFirstLine(browser, work) {
+  const file = join(work, 'first-line.html');
+  writeFileSync(file, execFileSync(join(binDir, 'morvel-html5'), ['--first-line=41'],
+    { input: Buffer.from('int a;\nint b;\nint c;\n') }));
+  const page = await browser.newPage();
+  await page.goto(`${pathToFileURL(file).href}#L42`);
+  const seen = await page.evaluate(() => {
+    const target = document.querySelector(':target');
+    return { target: target ? target.id : null,
+      ids: [...document.querySelectorAll('pre.code a')].map((a) => a.id).join(),
+      reset: getComputedStyle(document.querySelector('pre.code')).counterReset,
+      band: target ? getComputedStyle(target, '::after').backgroundColor : null };
+  });
+  check('--first-line=41: lines 41 to 43, the count starting after 40, #L42 marked',
+    seen.ids === 'L41,L42,L43' && seen.reset === 'n 40' && seen.target === 'L42' &&
+    seen.band !== 'rgba(0, 0, 0, 0)', JSON.stringify(seen));
+  await page.close();
+}
+
 // --wrap: a long line wraps at the block's width, nothing scrolls
 // sideways, the rest of the line is indented, its number shown once.
 async function checkWrap(browser, work) {
@@ -597,6 +617,7 @@ try {
   await checkBigPage(browser, work);
   await checkChosenLines(browser, work);
   await checkWrap(browser, work);
+  await checkFirstLine(browser, work);
   await checkFragments(browser, work);
 } finally {
   await browser.close();
