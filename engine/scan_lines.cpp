@@ -83,20 +83,27 @@ bool put_next_anchor(scanner &s) {
         second[i - 1] = ++first[i - 1];
     else
         make_anchor(s);
+    if (s.chosen_count == 0)
+        return put_run(s.anchor, s.anchor_length, s.out);
     return put_anchor(s);
 }
 
 } // namespace
 
-int put_line_end(scanner &s, int c, const mark_tags *open) {
+namespace {
+
+// Any line end but the common one.
+MORVEL_NOINLINE int put_other_line_end(scanner &s, int c, const mark_tags *open) {
     std::FILE *const out = s.out;
     bool lone_cr = false;
+    bool cr_lf = false;
     if (c == '\r') {
         c = read_byte(*s.in);
-        // CR LF: the CR stays on the line, as text of the mark that is open.
+        // CR LF: the CR stays on the line, as text of the mark that is open,
+        // but where the mark closes: then it closes before the CR, which
+        // a host or a browser would take for a line end of its own.
         if (c == '\n') {
-            if (write_byte('\r', out) == EOF)
-                return WRITE_FAILED;
+            cr_lf = true;
         } else if (s.lines) {
             return put_text(cr_picture, out) ? c : WRITE_FAILED;
         } else {
@@ -109,6 +116,8 @@ int put_line_end(scanner &s, int c, const mark_tags *open) {
     const bool edge = s.block_edge != nullptr && ++s.block_lines == lines_per_block;
     const bool closes = open != nullptr && (s.lines || edge || s.line_open != nullptr);
     if (closes && !put_tag(open->close, out))
+        return WRITE_FAILED;
+    if (cr_lf && write_byte('\r', out) == EOF)
         return WRITE_FAILED;
     if (write_byte(lone_cr ? '\r' : '\n', out) == EOF)
         return WRITE_FAILED;
@@ -131,6 +140,21 @@ int put_line_end(scanner &s, int c, const mark_tags *open) {
     return !closes || put_tag(open->open, out) ? c : WRITE_FAILED;
 }
 
+} // namespace
+
+int put_line_end(scanner &s, int c, const mark_tags *open) {
+    // The common line end: a line feed in no mark, not a block's last, where
+    // lines have no elements of their own.
+    if (c == '\n' && open == nullptr && s.plain_ends && s.block_lines + 1 != lines_per_block) {
+        ++s.block_lines;
+        if (write_byte('\n', s.out) == EOF)
+            return WRITE_FAILED;
+        c = read_byte(*s.in);
+        return c == EOF || !s.anchors || put_next_anchor(s) ? c : WRITE_FAILED;
+    }
+    return put_other_line_end(s, c, open);
+}
+
 bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choices, bool anchors) {
     s.in = &in;
     s.anchors = anchors && !choices.lines;
@@ -146,6 +170,7 @@ bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choi
     s.chosen_count = choices.chosen_count;
     s.line_open = s.anchors ? choices.line_open : nullptr;
     s.line_close = choices.line_close;
+    s.plain_ends = !s.lines && s.line_open == nullptr;
     s.after_literal = false;
     s.after_string = false;
     s.export_first = false;

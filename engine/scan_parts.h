@@ -56,6 +56,9 @@ struct mark_tags {
     measured_tag close;
 };
 
+// The room for a tag that goes out in one write with its keyword.
+constexpr std::size_t tag_room = 64;
+
 // Where one page's token scan is; local to one call of scan_tokens.
 struct scanner {
     source *in;
@@ -74,9 +77,14 @@ struct scanner {
     const char *line_open; // each line's element, where lines wrap; null: none
     const char *line_close;
     bool line_element_open; // the last line's element waits for its end
-    bool after_literal;     // a literal has just closed: a name right after it may be its suffix
-    bool after_string;      // and it was a string
-    bool export_first;      // export opened the line, and its import or module comes next
+    bool plain_ends;        // line ends need no element or mark closed, but at a block's end
+    // A keyword's open tag, once a page, with room for the word and its
+    // close after it: one write a keyword, and one copy fewer.
+    char keyword[tag_room + longest_keyword + tag_room];
+    std::size_t keyword_open_length; // 0: the tags are too long for the room
+    bool after_literal; // a literal has just closed: a name right after it may be its suffix
+    bool after_string;  // and it was a string
+    bool export_first;  // export opened the line, and its import or module comes next
     unsigned long long line;
     // The line's anchor, <a id="PLN" href="#PLN" tabindex="-1"
     // aria-hidden="true"></a>: room for a prefix of the longest kind twice
@@ -169,7 +177,6 @@ bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choi
 
 // A keyword goes out in one write, tags and word together, since a call into
 // stdio costs more than the bytes. Tags too long for the buffer go apart.
-constexpr std::size_t tag_room = 64;
 
 inline bool put_keyword(const measured_tag &open, const measured_tag &close, std::FILE *out,
                         const char *word, std::size_t length) {

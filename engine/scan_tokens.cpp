@@ -339,6 +339,18 @@ int literal_opened(const token_rules &r, const char *word, std::size_t length, i
 
 int put_header_name(const token_rules &r, scanner &s);
 
+// The keyword's tags and word in one write, its open tag already in place.
+inline bool put_token_keyword(const token_rules &r, scanner &s, const char *word,
+                              std::size_t length) {
+    if (s.keyword_open_length == 0)
+        return put_keyword(r.keyword_open, r.keyword_close, s.out, word, length);
+    char *const at = s.keyword + s.keyword_open_length;
+    for (std::size_t i = 0; i < length; ++i)
+        at[i] = word[i];
+    std::memcpy(at + length, r.keyword_close.text, r.keyword_close.length);
+    return put_run(s.keyword, s.keyword_open_length + length + r.keyword_close.length, s.out);
+}
+
 // Writes the word that starts with c, marked when it is a keyword, and gives
 // back the byte that ended it, not yet handled. An encoding prefix goes into
 // the span of the literal that follows it; then what it opened is given.
@@ -379,9 +391,8 @@ int put_held_word(const token_rules &r, scanner &s, int c, bool first) {
                 s.export_first = false;
             }
         }
-        const bool written = keyword
-                                 ? put_keyword(r.keyword_open, r.keyword_close, out, word, length)
-                                 : put_run(word, length, out);
+        const bool written =
+            keyword ? put_token_keyword(r, s, word, length) : put_run(word, length, out);
         if (!written)
             return WRITE_FAILED;
         // After import, a header name as after #include.
@@ -877,6 +888,11 @@ MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile,
     source in;
     start_source(in, file, choices.replace_tabs);
     scanner s;
+    const bool room = r.keyword_open.length != 0 && r.keyword_open.length <= tag_room &&
+                      r.keyword_close.length <= tag_room;
+    s.keyword_open_length = room ? r.keyword_open.length : 0;
+    if (room)
+        std::memcpy(s.keyword, r.keyword_open.text, r.keyword_open.length);
     if (!start_scan(s, in, out, choices, profile.line_anchors))
         return s.errors;
     if (s.next_byte == 0xEF)

@@ -48,11 +48,19 @@ struct reading {
     // line feed, or a carriage return that no line feed follows.
     void put(std::size_t start, std::size_t end) {
         for (std::size_t k = start; k < end; ++k) {
-            if (data[k] == '\n' || (data[k] == '\r' && at(k + 1) != '\n')) {
+            if (data[k] == '\r' && at(k + 1) == '\n' && k + 1 == end) {
+                out += '\r'; // the line end is the LF to come
+                continue;
+            }
+            if (data[k] == '\n' || data[k] == '\r') {
+                // CR LF is one line end; a mark that closes closes before it.
+                const bool cr_lf = data[k] == '\r' && at(k + 1) == '\n';
                 ++line_ends;
                 const bool edge = blocks() && line_ends % 1000 == 0 && open_tag != nullptr;
                 if (edge)
                     out += close_tag;
+                if (cr_lf)
+                    out += data[k++];
                 out += static_cast<char>(data[k]);
                 new_line(k);
                 if (edge && k + 1 < size)

@@ -390,21 +390,32 @@ def model_token_body(data):
         """Input bytes, escaped, with the next line's anchor after each line
         end: a line feed, or a carriage return that no line feed follows."""
         nonlocal line_ends, closed_at_end
-        for k in range(start, end):
-            if data[k] == 0x0a or (data[k] == 0x0d and byte(k + 1) != 0x0a):
+        k = start
+        while k < end:
+            if data[k:k + 2] == b'\r\n' and k + 1 == end:
+                # The line end is the LF to come.
+                out.append(b'\r')
+                k += 1
+                continue
+            if data[k] == 0x0a or data[k] == 0x0d:
+                # CR LF is one line end.
+                size = 2 if data[k:k + 2] == b'\r\n' else 1
+                last = k + size - 1
                 line_ends += 1
-                # A block's last line closes the mark that is open, and the next
-                # block opens it again.
+                # A block's last line closes the mark that is open before its
+                # line end, and the next block opens it again.
                 edge = line_ends % LINES_PER_BLOCK == 0 and current is not None
                 if edge:
                     out.append(current[1])
-                out.append(data[k:k + 1])
-                new_line(k)
-                if edge and k + 1 < n:
+                out.append(data[k:k + size])
+                new_line(last)
+                if edge and last + 1 < n:
                     out.append(current[0])
-                closed_at_end = edge and k + 1 == n
+                closed_at_end = edge and last + 1 == n
+                k += size
                 continue
             out.append(TOKEN_ESCAPES.get(data[k], data[k:k + 1]))
+            k += 1
 
     def splice_end(k):
         """Where the line splice that starts at k ends, or None."""

@@ -355,6 +355,8 @@ HTML5_TEMPLATES = [
     # end is closed before its last line feed and opened again after it.
     ('a comment across a block edge', b'/*' + b'\n' * 1000 + b'*/ int',
      b'{C}/*' + b'\n' * 999 + b'{/C}\n{C}*/{/C} {K}int{/K}'),
+    ('a comment across a block edge at CR LF: closed before the CR',
+     b'/*' + b'\r\n' * 1000 + b'*/', b'{C}/*' + b'\r\n' * 999 + b'{/C}\r\n{C}*/{/C}'),
     ('a string spliced across a block edge', b'\n' * 999 + b'"a\\\nb"',
      b'\n' * 999 + b'{S}&quot;a\\{/}\n{S}b&quot;{/}'),
 ]

@@ -77,9 +77,10 @@ def check_lines(title, source, args):
     # The page ends a line comment at the end of input with a line feed.
     want_text, want_classes = want_text[:len(data)], want_classes[:len(data)]
     r.same(title + ': the text is the page\'s', text, want_text)
-    # Only the tags at the line ends differ: a line feed stands outside.
+    # Only the tags at the line ends differ: a line end stands outside.
     differ = [k for k in range(min(len(classes), len(want_classes)))
-              if classes[k] != want_classes[k] and text[k] != 0x0a]
+              if classes[k] != want_classes[k] and text[k] != 0x0a and
+              text[k:k + 2] != b'\r\n']
     r.check(title + ': every byte\'s class is the page\'s', not differ and
             len(classes) == len(want_classes),
             'first at %d: %r' % (differ[0], text[max(0, differ[0] - 10):differ[0] + 10])
