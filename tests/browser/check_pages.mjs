@@ -136,6 +136,17 @@ async function checkNumberedLines(browser, work) {
   const file = join(work, 'numbered.html');
   writeFileSync(file, html);
   await checkAccessibility(browser, 'morvel-html5 numbered lines', `${pathToFileURL(file).href}#L103`);
+  {
+    // What Chromium's accessibility tree holds of the block: the code, no
+    // link and no number before each line.
+    const page = await browser.newPage();
+    await page.goto(pathToFileURL(file).href);
+    const tree = await page.locator('pre.code').ariaSnapshot();
+    check('morvel-html5 numbered lines: the accessibility tree holds no link of a line',
+      !/\blink\b/.test(tree) && tree.includes('#include') && !/^\s*-?\s*text: "?1\b/m.test(tree),
+      tree.slice(0, 300));
+    await page.close();
+  }
   // The source as it was typed, tabs and all; the line feed that ends its
   // last line draws no line, and a selection leaves it out.
   const want = source.toString().replace(/\n$/, '');
