@@ -177,7 +177,9 @@ def paint_table(node_modules):
     for line in done.stdout.split('\n'):
         if line:
             name, paint, loaded = line.split()
-            rows.append('| %s | %.1f s | %.1f s |' % (name, int(paint) / 1000, int(loaded) / 1000))
+            shown = ['%.1f s' % (int(t) / 1000) if int(t) >= 0 else 'not within 10 min'
+                     for t in (paint, loaded)]
+            rows.append('| %s | %s | %s |' % (name, shown[0], shown[1]))
     return '\n'.join(rows)
 
 

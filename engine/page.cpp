@@ -108,20 +108,24 @@ bool put_block_start(const markup_profile &profile, const page_choices &choices,
         write_byte('"', out) == EOF ||
         (parts != nullptr && write_text(parts->block_attributes, out) == EOF))
         return false;
-    if (parts != nullptr && parts->block_style != nullptr &&
-        write_text(parts->block_style, out) == EOF)
-        return false;
+    // One style attribute for all that the block carries.
+    const char *colours = parts != nullptr ? parts->block_style : nullptr;
     const bool tab_size = choices.fragment && choices.tab_size != 0;
     const bool counter = choices.first_line > 1;
-    if ((tab_size || counter) && write_text(" style=\"", out) == EOF)
+    if (!(colours != nullptr || tab_size || counter))
+        return write_text(">\n", out) != EOF &&
+               (parts == nullptr || write_text(parts->code_start, out) != EOF);
+    if (write_text(" style=\"", out) == EOF ||
+        (colours != nullptr && write_text(colours, out) == EOF))
         return false;
-    if (tab_size && (write_text("tab-size:", out) == EOF || !put_number(choices.tab_size, out) ||
-                     (counter && write_byte(';', out) == EOF)))
+    if (tab_size && ((colours != nullptr && write_byte(';', out) == EOF) ||
+                     write_text("tab-size:", out) == EOF || !put_number(choices.tab_size, out)))
         return false;
     if (counter &&
-        (write_text("counter-reset:n ", out) == EOF || !put_number(choices.first_line - 1, out)))
+        (((colours != nullptr || tab_size) && write_byte(';', out) == EOF) ||
+         write_text("counter-reset:n ", out) == EOF || !put_number(choices.first_line - 1, out)))
         return false;
-    if ((tab_size || counter) && write_byte('"', out) == EOF)
+    if (write_byte('"', out) == EOF)
         return false;
     return write_text(">\n", out) != EOF &&
            (parts == nullptr || write_text(parts->code_start, out) != EOF);

@@ -154,7 +154,7 @@ const page_parts html5_inline_parts = {
     "",
     "",
     "</head>\n",
-    " style=\"color:" MORVEL_TEXT ";background:" MORVEL_BACKGROUND "\"",
+    "color:" MORVEL_TEXT ";background:" MORVEL_BACKGROUND,
     block_attributes,
     "<code>",
     nullptr,

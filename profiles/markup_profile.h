@@ -39,7 +39,7 @@ struct page_parts {
     const char *dark_number_rules;
     const char *page_dark_rule;   // the dark scheme's rule that only a whole page needs
     const char *head_end;         // after the style sheet
-    const char *block_style;      // the block's own attribute where there is no sheet; else null
+    const char *block_style;      // the block's own colours where there is no sheet; else null
     const char *block_attributes; // the block's other attributes, after its class
     const char *code_start;       // after the block's start tag, before the code
     // Between blocks of lines, around the number of the line before the

@@ -142,6 +142,9 @@ def without_state(folder, names, in_dir):
               (native.replace(whole_sheet, want)))
     # No sheet: the block and each mark carry the light colours, no numbers.
     inline = in_dir(folder, ['--inline-style'], b'int x; // c\n').stdout
+    check('--inline-style in a fragment with a tab width: one style attribute',
+          in_dir(folder, ['--inline-style', '-f', '--tab-size=4'], b'x\n'),
+          PRE + b' style="color:#1f2328;background:#f6f8fa;tab-size:4">\n<code>x\n</code></pre>\n')
     r.check('--inline-style: no sheet, no anchors, colours in the marks',
             b'<style' not in inline and b'<a ' not in inline and
             PRE + b' style="color:#1f2328;background:#f6f8fa">' in inline and
