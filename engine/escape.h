@@ -25,6 +25,45 @@ inline constexpr std::array<const char *, 256> tab_keeping_escape_table = [] {
     return table;
 }();
 
+// The same for pages that read every token as the compiler does, where a
+// control character that a page may not hold (all below the space but tab,
+// line feed and carriage return, and DEL) is shown as its picture, U+2400
+// and on, in a span of its own: the page stays valid whatever the bytes.
+inline constexpr std::array<const char *, 256> token_escape_table = [] {
+    std::array<const char *, 256> table = tab_keeping_escape_table;
+    table[0x00] = "<span class=\"control\">\xE2\x90\x80</span>";
+    table[0x01] = "<span class=\"control\">\xE2\x90\x81</span>";
+    table[0x02] = "<span class=\"control\">\xE2\x90\x82</span>";
+    table[0x03] = "<span class=\"control\">\xE2\x90\x83</span>";
+    table[0x04] = "<span class=\"control\">\xE2\x90\x84</span>";
+    table[0x05] = "<span class=\"control\">\xE2\x90\x85</span>";
+    table[0x06] = "<span class=\"control\">\xE2\x90\x86</span>";
+    table[0x07] = "<span class=\"control\">\xE2\x90\x87</span>";
+    table[0x08] = "<span class=\"control\">\xE2\x90\x88</span>";
+    table[0x0B] = "<span class=\"control\">\xE2\x90\x8B</span>";
+    table[0x0C] = "<span class=\"control\">\xE2\x90\x8C</span>";
+    table[0x0E] = "<span class=\"control\">\xE2\x90\x8E</span>";
+    table[0x0F] = "<span class=\"control\">\xE2\x90\x8F</span>";
+    table[0x10] = "<span class=\"control\">\xE2\x90\x90</span>";
+    table[0x11] = "<span class=\"control\">\xE2\x90\x91</span>";
+    table[0x12] = "<span class=\"control\">\xE2\x90\x92</span>";
+    table[0x13] = "<span class=\"control\">\xE2\x90\x93</span>";
+    table[0x14] = "<span class=\"control\">\xE2\x90\x94</span>";
+    table[0x15] = "<span class=\"control\">\xE2\x90\x95</span>";
+    table[0x16] = "<span class=\"control\">\xE2\x90\x96</span>";
+    table[0x17] = "<span class=\"control\">\xE2\x90\x97</span>";
+    table[0x18] = "<span class=\"control\">\xE2\x90\x98</span>";
+    table[0x19] = "<span class=\"control\">\xE2\x90\x99</span>";
+    table[0x1A] = "<span class=\"control\">\xE2\x90\x9A</span>";
+    table[0x1B] = "<span class=\"control\">\xE2\x90\x9B</span>";
+    table[0x1C] = "<span class=\"control\">\xE2\x90\x9C</span>";
+    table[0x1D] = "<span class=\"control\">\xE2\x90\x9D</span>";
+    table[0x1E] = "<span class=\"control\">\xE2\x90\x9E</span>";
+    table[0x1F] = "<span class=\"control\">\xE2\x90\x9F</span>";
+    table[0x7F] = "<span class=\"control\">\xE2\x90\xA1</span>";
+    return table;
+}();
+
 // Short texts go out byte by byte: cheaper than a call into stdio for a few
 // bytes. False when a write failed; nothing is written after the failure.
 inline bool put_text(const char *text, std::FILE *out) {

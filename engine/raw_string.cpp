@@ -24,7 +24,7 @@ int scan_bad_raw_string(const mark_tags &string, scanner &s, int c) {
                 return SCAN_FAILED;
             continue;
         }
-        if (!put_escaped(tab_keeping_escape_table, c, s.out))
+        if (!put_escaped(token_escape_table, c, s.out))
             return SCAN_FAILED;
         if (c == '"')
             return put_tag(string.close, s.out) ? SCAN_CODE : SCAN_FAILED;
@@ -35,7 +35,7 @@ int scan_bad_raw_string(const mark_tags &string, scanner &s, int c) {
 } // namespace
 
 int scan_raw_string(const mark_tags &string, scanner &s, int c) {
-    const escapes &table = tab_keeping_escape_table;
+    const escapes &table = token_escape_table;
     source &in = *s.in;
     // The delimiter is looked at before any of it is read: c, then the bytes
     // after it, up to the "(" that makes it good.

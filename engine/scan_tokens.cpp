@@ -18,12 +18,13 @@
 namespace {
 
 enum : unsigned char {
-    CODE_PLAIN,   // written unchanged; the line has started
-    CODE_BLANK,   // space, tab, form feed, vertical tab: written unchanged
-    CODE_WORD,    // a word byte that starts nothing held back
-    CODE_HELD,    // a word byte that may start a keyword or an encoding prefix
-    CODE_DIGIT,   // starts a number, or goes on with a word
-    CODE_ESCAPED, // ampersand, less-than and greater-than sign
+    CODE_PLAIN,       // written unchanged; the line has started
+    CODE_BLANK,       // space and tab: written unchanged
+    CODE_SHOWN_BLANK, // form feed and vertical tab: blanks, shown as their pictures
+    CODE_WORD,        // a word byte that starts nothing held back
+    CODE_HELD,        // a word byte that may start a keyword or an encoding prefix
+    CODE_DIGIT,       // starts a number, or goes on with a word
+    CODE_ESCAPED,     // ampersand, less-than and greater-than sign
     CODE_DOT,
     CODE_QUOTE,
     CODE_APOSTROPHE,
@@ -65,6 +66,7 @@ enum : unsigned short {
     STEP_BACKSLASH,
     STEP_DIRECTIVE,
     STEP_NAME_CHAR,
+    STEP_SHOWN_BLANK,
     STEP_NEWLINE, // a line feed or a carriage return
     STEP_END,
 };
@@ -103,9 +105,10 @@ unsigned char code_class_of(int b, std::size_t hold) {
     switch (b) {
     case ' ':
     case '\t':
+        return CODE_BLANK;
     case '\f':
     case '\v':
-        return CODE_BLANK;
+        return CODE_SHOWN_BLANK;
     case '\r':
         return CODE_CR;
     case '&':
@@ -129,7 +132,10 @@ unsigned char code_class_of(int b, std::size_t hold) {
     case '\n':
         return CODE_NEWLINE;
     default:
-        return b >= 0x80 ? CODE_NAME_CHAR : CODE_PLAIN;
+        if (b >= 0x80)
+            return CODE_NAME_CHAR;
+        return token_escape_table[static_cast<unsigned char>(b)] != nullptr ? CODE_ESCAPED
+                                                                            : CODE_PLAIN;
     }
 }
 
@@ -151,7 +157,9 @@ unsigned char text_class_of(int b) {
     case '\r':
         return TEXT_NEWLINE;
     default:
-        return TEXT_PLAIN;
+        // Control characters, shown as their pictures.
+        return token_escape_table[static_cast<unsigned char>(b)] != nullptr ? TEXT_ESCAPED
+                                                                            : TEXT_PLAIN;
     }
 }
 
@@ -180,6 +188,8 @@ unsigned short step_of(unsigned char kind, std::size_t row) {
         return STEP_BACKSLASH;
     case CODE_NAME_CHAR:
         return STEP_NAME_CHAR;
+    case CODE_SHOWN_BLANK:
+        return STEP_SHOWN_BLANK;
     case CODE_HASH:
     case CODE_PERCENT:
         return row == LINE_START ? STEP_DIRECTIVE : OUTSIDE_WORD;
@@ -207,7 +217,8 @@ unsigned char plain_class_of(int b) {
     case '\r':
         return CODE_CR;
     default:
-        return CODE_PLAIN;
+        return token_escape_table[static_cast<unsigned char>(b)] != nullptr ? CODE_ESCAPED
+                                                                            : CODE_PLAIN;
     }
 }
 
@@ -289,9 +300,7 @@ int put_rest_of_name(const token_rules &r, scanner &s, int c) {
     }
 }
 
-inline bool put_kept(int c, std::FILE *out) {
-    return put_escaped(tab_keeping_escape_table, c, out);
-}
+inline bool put_kept(int c, std::FILE *out) { return put_escaped(token_escape_table, c, out); }
 
 struct after_backslash {
     int next;     // the byte after the backslash and what followed it, or WRITE_FAILED
@@ -310,7 +319,7 @@ after_backslash put_after_backslash(scanner &s, const mark_tags *open) {
     int c = read_byte(in);
     bool blanks = false;
     while (is_splice_blank(c)) {
-        if (write_byte(c, out) == EOF)
+        if (!put_kept(c, out))
             return {WRITE_FAILED, false, false};
         blanks = true;
         c = read_byte(in);
@@ -717,6 +726,14 @@ int scan_code(const token_rules &r, scanner &s, int c) {
         }
         case STEP_DIRECTIVE:
             c = put_directive(r, s, c);
+            break;
+        case STEP_SHOWN_BLANK:
+            // A blank: the line's start is kept over it.
+            if (!put_kept(c, out))
+                return SCAN_FAILED;
+            if (at_line_start)
+                row = LINE_START;
+            c = read_byte(in);
             break;
         case STEP_NEWLINE:
             c = put_line_end(s, c, nullptr);

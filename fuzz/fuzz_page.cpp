@@ -129,6 +129,19 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
             body.compare(at, std::string::npos, profile.string_close) != 0 &&
             body.compare(at, std::string::npos, marks.char_close) != 0)
             fail("a line without its anchor");
+        // A control character's picture, where every token is read: the
+        // character it stands for.
+        const char *const control = "<span class=\"control\">\xE2\x90";
+        if (profile.tokens != nullptr && starts_at(body, at, control)) {
+            const std::size_t picture = at + std::strlen(control);
+            const unsigned char last = static_cast<unsigned char>(body[picture]);
+            if (body.compare(picture + 1, 7, "</span>") != 0 ||
+                !((last >= 0x80 && last <= 0x9F) || last == 0xA1))
+                fail("a control character's picture that is none");
+            text += static_cast<char>(last == 0xA1 ? 0x7F : last - 0x80);
+            at = picture + 8;
+            continue;
+        }
         if (body[at] == '<') {
             // The open tag's own close first: two kinds of text may share a close.
             int tag = open_tag;

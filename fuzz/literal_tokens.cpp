@@ -82,7 +82,14 @@ struct reading {
                 out += "&gt;";
                 break;
             default:
-                out += static_cast<char>(data[k]);
+                // A control character a page may not hold: its picture.
+                if ((data[k] < 0x20 && data[k] != '\t') || data[k] == 0x7F) {
+                    out += "<span class=\"control\">\xE2\x90";
+                    out += static_cast<char>(data[k] == 0x7F ? 0xA1 : 0x80 + data[k]);
+                    out += "</span>";
+                } else {
+                    out += static_cast<char>(data[k]);
+                }
             }
         }
     }

@@ -354,6 +354,23 @@ TOKENS = {'html5'}
 NO, CHO, DO = (b'<span class="number">', b'<span class="char">', b'<span class="directive">')
 SPAN_CLOSE = b'</span>'
 TOKEN_ESCAPES = {0x22: b'&quot;', 0x26: b'&amp;', 0x3c: b'&lt;', 0x3e: b'&gt;'}
+# The control characters that a page may not hold, shown as their pictures.
+CONTROLS = [b for b in range(0x20) if b not in (0x09, 0x0a, 0x0d)] + [0x7f]
+
+
+def control_picture(b):
+    return b'<span class="control">' + chr(0x2421 if b == 0x7f else 0x2400 + b).encode() + \
+        b'</span>'
+
+
+TOKEN_ESCAPES.update({b: control_picture(b) for b in CONTROLS})
+CONTROL_SPAN = re.compile(rb'<span class="control">(\xe2\x90[\x80-\x9f\xa1])</span>')
+
+
+def unpicture(body):
+    """The control characters back in place of their pictures."""
+    return CONTROL_SPAN.sub(lambda m: bytes([0x7f if m.group(1) == '\u2421'.encode() else
+                                             ord(m.group(1).decode()) - 0x2400]), body)
 TOKEN_WORD_BYTES = WORD_BYTES | {0x24}
 NUMBER_BYTES = WORD_BYTES | {0x2e}
 BLANKS = set(b' \t\x0c\x0b')

@@ -7,7 +7,7 @@ reads every token as the compiler does, has HTML5_CASES of its own, with
 for their close. It reads the inputs of CASES too, held to the model."""
 import re
 
-from morvel_test import LINES_PER_BLOCK, block_edge
+from morvel_test import LINES_PER_BLOCK, block_edge, control_picture
 
 
 # The 63 keywords of C++98, typed here once more so that a slip in either list shows.
@@ -135,7 +135,8 @@ def html5(template):
     """An html5 body from its template: the tags filled in, the anchors added."""
     body = numbered(template)
     for mark, tag in (('{K}', KO), ('{/K}', KC), ('{C}', CO), ('{/C}', CC), ('{S}', SO),
-                      ('{N}', NO), ('{H}', HO), ('{D}', DO), ('{/}', SC)):
+                      ('{N}', NO), ('{H}', HO), ('{D}', DO), ('{/}', SC),
+                      ('{FF}', control_picture(0x0c)), ('{VT}', control_picture(0x0b))):
         body = body.replace(mark.encode(), tag)
     return body
 
@@ -191,6 +192,12 @@ HTML5_TEMPLATES = [
      'x\\u{e9}do \\u0041{K}int{/K}'.encode()),
     ('what only starts like a byte-order mark is read as any bytes', b'\xef\xad\xbb1 \xef\xbb#x',
      b'\xef\xad\xbb1 \xef\xbb#x'),
+    # Control characters that a page may not hold, shown as their pictures.
+    ('control characters shown', b'a\x00b\x0c#define X\n// \x01\n"\x7f" \x1b',
+     b'a' + control_picture(0) + b'b{FF}#define X\n{C}// ' + control_picture(1) +
+     b'{/C}\n{S}&quot;' + control_picture(0x7f) + b'&quot;{/} ' + control_picture(0x1b)),
+    ('a form feed or vertical tab at a line start is a blank', b'\x0c#define X\n\x0b #if',
+     b'{FF}{D}#define{/} X\n{VT} {D}#if{/}'),
     ('bytes that are no UTF-8 end a name', b'int\xff x\xc3 \xed\xa0\x80int',
      b'{K}int{/K}\xff x\xc3 \xed\xa0\x80{K}int{/K}'),
     ('word of 255 characters', b'a' * 255 + b' int', b'a' * 255 + b' {K}int{/K}'),
@@ -251,7 +258,7 @@ HTML5_TEMPLATES = [
      b'/* a\rb */ R"(c\rd)" int', b'{C}/* a\rb */{/C} {S}R&quot;(c\rd)&quot;{/} {K}int{/K}'),
     ('splices over a lone CR, a form feed and a vertical tab',
      b'// a\\\rint\n// b\\\x0c\nint\n// c\\\x0b\r\nint\nint',
-     b'{C}// a\\\rint{/C}\n{C}// b\\\x0c\nint{/C}\n{C}// c\\\x0b\r\nint{/C}\n{K}int{/K}'),
+     b'{C}// a\\\rint{/C}\n{C}// b\\{FF}\nint{/C}\n{C}// c\\{VT}\r\nint{/C}\n{K}int{/K}'),
     ('escapes in strings', b'"a\\"b" int "a\\\\" int "\\ " int',
      b'{S}&quot;a\\&quot;b&quot;{/} {K}int{/K} {S}&quot;a\\\\&quot;{/} {K}int{/K} '
      b'{S}&quot;\\ &quot;{/} {K}int{/K}'),

@@ -20,7 +20,7 @@ import sys
 import tempfile
 
 import c_like
-from morvel_test import BLOCK_EDGE, PAGES, Results, code_of, configured_tool, run
+from morvel_test import BLOCK_EDGE, PAGES, Results, code_of, unpicture, configured_tool, run
 from scanner_cases import C_KEYWORDS, LATER_KEYWORDS, KEYWORDS
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -41,7 +41,7 @@ TOKEN = re.compile(r"^(\w+) '(.*)'\t.*Loc=<.*:(\d+):(\d+)>$", re.S)
 
 def page_classes(page, size):
     """The class of each input byte on the page, '.' for none."""
-    body = BLOCK_EDGE.sub(b'', code_of(page))
+    body = unpicture(BLOCK_EDGE.sub(b'', code_of(page)))
     body = ANCHOR.sub(b'', body)
     classes, current, at = [], '.', 0
     for m in TAG.finditer(body):

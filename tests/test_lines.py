@@ -8,7 +8,7 @@ Usage: test_lines.py BIN_DIR"""
 import os
 import re
 
-from morvel_test import BLOCK_EDGE, HERE, PAGES, Results, code_of, platform_input, read_marked, run
+from morvel_test import BLOCK_EDGE, HERE, PAGES, Results, code_of, unpicture, platform_input, read_marked, run
 import c_like
 from scanner_cases import C_CASES, HTML5_CASES, TEXT_CASES
 
@@ -72,8 +72,9 @@ def check_lines(title, source, args):
         except ValueError as e:
             bad.append('line %d: %s' % (number, e))
     r.check(title + ': each line well-formed on its own', not bad, '; '.join(bad[:3]))
-    text, classes, _ = read_marked(out.replace(CR_PICTURE, b'\r'))
-    want_text, want_classes, _ = read_marked(page_body(native(page.stdout)))
+    # Control characters and lone CRs as the source has them.
+    text, classes, _ = read_marked(unpicture(out).replace(CR_PICTURE, b'\r'))
+    want_text, want_classes, _ = read_marked(unpicture(page_body(native(page.stdout))))
     # The page ends a line comment at the end of input with a line feed.
     want_text, want_classes = want_text[:len(data)], want_classes[:len(data)]
     r.same(title + ': the text is the page\'s', text, want_text)
