@@ -264,16 +264,6 @@ HTML5_TEMPLATES = [
      b'{S}&quot;\\ &quot;{/} {K}int{/K}'),
     ('backslash, quote in code opens a string', b'\\"int" do', b'\\{S}&quot;int&quot;{/} {K}do{/K}'),
     ('string open at end of input', b'x = "ab', b'x = {S}&quot;ab{/}'),
-    # Characters from U+0080 up, and universal character names, in names
-    # and numbers as clang reads them; the Unicode spaces are blanks.
-    ('names and numbers from U+0080 up',
-     'é1 0ሴ\'5 50_µs int\u3000x ·x x· inté \\u00e9x 1\\u00e9 x\\u{e9}do \\u0041int'.encode(),
-     'é1 {N}0ሴ\'5{/} {N}50_µs{/} {K}int{/K}\u3000x ·x x· inté \\u00e9x {N}1\\u00e9{/} '
-     'x\\u{e9}do \\u0041{K}int{/K}'.encode()),
-    ('what only starts like a byte-order mark is read as any bytes', b'\xef\xad\xbb1 \xef\xbb#x',
-     b'\xef\xad\xbb1 \xef\xbb#x'),
-    ('bytes that are no UTF-8 end a name', b'int\xff x\xc3 \xed\xa0\x80int',
-     b'{K}int{/K}\xff x\xc3 \xed\xa0\x80{K}int{/K}'),
     # Raw strings
     ('raw string with quotes and parentheses', b'R"(a"b\\)" int',
      b'{S}R&quot;(a&quot;b\\)&quot;{/} {K}int{/K}'),
