@@ -93,13 +93,13 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
     const bool blocks = parts != nullptr && parts->block_edge != nullptr;
     bool after_edge = false;
     for (std::size_t at = 0; at < body.size();) {
-        // Between blocks of a thousand lines, right after a line feed, with
+        // Between blocks of a thousand lines, right after a line end, with
         // no tag open: the count of the numbers set to the line before.
         if (blocks && starts_at(body, at, parts->block_edge)) {
             const std::string edge =
                 parts->block_edge + std::to_string(line) + parts->block_edge_end;
             if (!starts_at(body, at, edge.c_str()) || line % 1000 != 0 || open_tag != -1 ||
-                at == 0 || body[at - 1] != '\n')
+                at == 0 || (body[at - 1] != '\n' && body[at - 1] != '\r'))
                 fail("a block's edge out of turn");
             at += edge.size();
             after_edge = true;

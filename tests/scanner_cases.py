@@ -354,6 +354,8 @@ HTML5_TEMPLATES = [
      b'{C}/*' + b'\n' * 999 + b'{/C}\n{C}*/{/C} {K}int{/K}'),
     ('a comment across a block edge at CR LF: closed before the CR',
      b'/*' + b'\r\n' * 1000 + b'*/', b'{C}/*' + b'\r\n' * 999 + b'{/C}\r\n{C}*/{/C}'),
+    ('a comment across a block edge at a lone CR',
+     b'/*' + b'\r' * 1000 + b'*/', b'{C}/*' + b'\r' * 999 + b'{/C}\r{C}*/{/C}'),
     ('a string spliced across a block edge', b'\n' * 999 + b'"a\\\nb"',
      b'\n' * 999 + b'{S}&quot;a\\{/}\n{S}b&quot;{/}'),
 ]
