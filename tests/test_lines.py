@@ -78,10 +78,10 @@ def check_lines(title, source, args):
     # The page ends a line comment at the end of input with a line feed.
     want_text, want_classes = want_text[:len(data)], want_classes[:len(data)]
     r.same(title + ': the text is the page\'s', text, want_text)
-    # Only the tags at the line ends differ: a line end stands outside.
+    # Only the tags at the line ends differ: a line end (LF, CR LF, a lone
+    # CR, which ends a block of the page's lines too) may stand outside.
     differ = [k for k in range(min(len(classes), len(want_classes)))
-              if classes[k] != want_classes[k] and text[k] != 0x0a and
-              text[k:k + 2] != b'\r\n']
+              if classes[k] != want_classes[k] and text[k] not in (0x0a, 0x0d)]
     r.check(title + ': every byte\'s class is the page\'s', not differ and
             len(classes) == len(want_classes),
             'first at %d: %r' % (differ[0], text[max(0, differ[0] - 10):differ[0] + 10])
