@@ -291,28 +291,21 @@ std::size_t line_ranges_of(const char *text) {
     }
 }
 
-// 1 to 1000000000, in decimal digits only; 0 for anything else. CSS counts
-// the numbers, in 32 bits.
-unsigned long first_line_of(const char *text) {
-    unsigned long n = 0;
+// 1 to most, in decimal digits only; 0 for anything else. Counted in 64
+// bits, which n * 10 cannot pass while n is at most most.
+unsigned long number_in(const char *text, unsigned long most) {
+    unsigned long long n = 0;
     for (const char *p = text; *p != '\0'; ++p) {
-        if (!is_digit(*p) || n > 1000000000)
+        if (!is_digit(*p) || n > most)
             return 0;
-        n = n * 10 + static_cast<unsigned long>(*p - '0');
+        n = n * 10 + static_cast<unsigned long long>(*p - '0');
     }
-    return n >= 1 && n <= 1000000000 ? n : 0;
+    return n >= 1 && n <= most ? static_cast<unsigned long>(n) : 0;
 }
 
-// 1 to 16, in decimal digits only; 0 for anything else.
-unsigned tab_size_of(const char *text) {
-    unsigned n = 0;
-    for (const char *p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9' || n > 16)
-            return 0;
-        n = n * 10 + static_cast<unsigned>(*p - '0');
-    }
-    return n >= 1 && n <= 16 ? n : 0;
-}
+// Tab widths; and the first line's number, which CSS counts in 32 bits.
+constexpr unsigned long most_tab_columns = 16;
+constexpr unsigned long most_first_line = 1000000000;
 
 int take(html5_command &command, const option &o, const char *value, given_options &seen) {
     run_choices &run = command.run;
@@ -341,7 +334,7 @@ int take(html5_command &command, const option &o, const char *value, given_optio
         run.page.id_prefix = value;
         break;
     case OPTION_TAB_SIZE:
-        run.page.tab_size = tab_size_of(value);
+        run.page.tab_size = static_cast<unsigned>(number_in(value, most_tab_columns));
         if (run.page.tab_size == 0)
             return usage_error("%s", "--tab-size must be 1 to 16");
         break;
@@ -359,7 +352,7 @@ int take(html5_command &command, const option &o, const char *value, given_optio
         run.page.lines = true;
         break;
     case OPTION_REPLACE_TABS:
-        run.page.replace_tabs = tab_size_of(value);
+        run.page.replace_tabs = static_cast<unsigned>(number_in(value, most_tab_columns));
         if (run.page.replace_tabs == 0)
             return usage_error("%s", "--replace-tabs must be 1 to 16");
         break;
@@ -383,7 +376,7 @@ int take(html5_command &command, const option &o, const char *value, given_optio
         command.inline_style = true;
         break;
     case OPTION_FIRST_LINE:
-        run.page.first_line = first_line_of(value);
+        run.page.first_line = number_in(value, most_first_line);
         if (run.page.first_line == 0)
             return usage_error("%s", "--first-line must be 1 to 1000000000");
         break;

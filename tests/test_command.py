@@ -250,6 +250,7 @@ def without_state(folder, names, in_dir):
             (['--first-line=x'], '--first-line must be 1 to 1000000000'),
             (['--first-line=1000000001'], '--first-line must be 1 to 1000000000'),
             (['--first-line=18446744073709551617'], '--first-line must be 1 to 1000000000'),
+            (['--first-line=4294967297'], '--first-line must be 1 to 1000000000'),
             (['--lines', '--first-line=3'], '--lines cannot be used with --first-line'),
             (['--lines', '--lang=en'], '--lines cannot be used with --lang'),
             (['--lang=en', '-f'], '--lang cannot be used with --fragment'),
