@@ -14,11 +14,6 @@ namespace {
 constexpr std::size_t most_looked_at = 4096;
 constexpr std::size_t nowhere = static_cast<std::size_t>(-1);
 
-// The byte k places on from c, the one in hand: c itself at 0.
-int ahead(source &in, int c, std::size_t k) { return k == 0 ? c : peek_byte(in, k - 1); }
-
-bool is_blank(int b) { return b == ' ' || b == '\t' || b == '\f' || b == '\v'; }
-
 bool is_name_start(int b) {
     return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' || b == '$';
 }
@@ -29,22 +24,23 @@ bool is_name_byte(int b) { return is_name_start(b) || (b >= '0' && b <= '9'); }
 // that is no token; nowhere where the look passes its bound.
 std::size_t next_token(source &in, int c, std::size_t k) {
     while (k < most_looked_at) {
-        const int b = ahead(in, c, k);
-        if (is_blank(b)) {
+        const int b = byte_ahead(in, c, k);
+        if (is_splice_blank(b)) {
             ++k;
         } else if (b == '\\') {
             std::size_t j = k + 1;
-            while (j < most_looked_at && is_blank(ahead(in, c, j)))
+            while (j < most_looked_at && is_splice_blank(byte_ahead(in, c, j)))
                 ++j;
-            const int end = ahead(in, c, j);
+            const int end = byte_ahead(in, c, j);
             if (end != '\n' && end != '\r')
                 return k; // a backslash that splices nothing is a token
-            k = j + (end == '\r' && ahead(in, c, j + 1) == '\n' ? 2 : 1);
-        } else if (b == '/' && ahead(in, c, k + 1) == '*') {
+            k = j + (end == '\r' && byte_ahead(in, c, j + 1) == '\n' ? 2 : 1);
+        } else if (b == '/' && byte_ahead(in, c, k + 1) == '*') {
             // A block comment is a blank, also over lines.
             std::size_t j = k + 2;
-            while (j < most_looked_at && !(ahead(in, c, j) == '*' && ahead(in, c, j + 1) == '/')) {
-                if (ahead(in, c, j) == EOF)
+            while (j < most_looked_at &&
+                   !(byte_ahead(in, c, j) == '*' && byte_ahead(in, c, j + 1) == '/')) {
+                if (byte_ahead(in, c, j) == EOF)
                     return k;
                 ++j;
             }
@@ -64,8 +60,8 @@ bool is(const char *word, std::size_t length, const char *name) {
 bool opens_with(const char *word, std::size_t length, source &in, int c, std::size_t k) {
     if (k == nowhere)
         return false;
-    const int t = ahead(in, c, k);
-    const bool colon = t == ':' && ahead(in, c, k + 1) != ':';
+    const int t = byte_ahead(in, c, k);
+    const bool colon = t == ':' && byte_ahead(in, c, k + 1) != ':';
     if (is(word, length, "import"))
         return is_name_start(t) || t == '<' || t == '"' || colon;
     return is_name_start(t) || colon || t == ';';
@@ -86,10 +82,10 @@ bool opens_module_line(source &in, const char *word, std::size_t length, int c) 
         return false;
     char next[sizeof "import"];
     std::size_t next_length = 0;
-    for (; is_name_byte(ahead(in, c, k)); ++k) {
+    for (; is_name_byte(byte_ahead(in, c, k)); ++k) {
         if (next_length == sizeof next)
             return false;
-        next[next_length++] = static_cast<char>(ahead(in, c, k));
+        next[next_length++] = static_cast<char>(byte_ahead(in, c, k));
     }
     return (is(next, next_length, "import") || is(next, next_length, "module")) &&
            opens_with(next, next_length, in, c, next_token(in, c, k));

@@ -30,9 +30,6 @@ bool is_unicode_space(std::uint32_t cp) {
            cp == 0x205F || cp == 0x3000;
 }
 
-// The byte k places on from c, the one in hand: c itself at 0.
-int ahead(source &in, int c, std::size_t k) { return k == 0 ? c : peek_byte(in, k - 1); }
-
 int hex_value(int b) {
     if (b >= '0' && b <= '9')
         return b - '0';
@@ -65,7 +62,7 @@ name_char look_at_utf8(source &in, int c, bool c_rules) {
         return {1, false, false}; // no lead byte
     }
     for (std::size_t k = 1; k < length; ++k) {
-        const int b = ahead(in, c, k);
+        const int b = byte_ahead(in, c, k);
         if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF))
             return {1, false, false};
         cp = cp << 6 | static_cast<std::uint32_t>(b & 0x3F);
@@ -77,25 +74,25 @@ name_char look_at_utf8(source &in, int c, bool c_rules) {
 
 // After a backslash: \u and four hex digits, \U and eight, or \u{...}.
 name_char look_at_ucn(source &in, bool c_rules) {
-    const int kind = ahead(in, '\\', 1);
+    const int kind = byte_ahead(in, '\\', 1);
     if (kind != 'u' && kind != 'U')
         return {0, false, false};
     std::size_t k = 2;
     std::uint32_t cp = 0;
-    if (kind == 'u' && ahead(in, '\\', 2) == '{') {
+    if (kind == 'u' && byte_ahead(in, '\\', 2) == '{') {
         // Delimited: any count of hex digits, and its closing brace.
-        for (k = 3; hex_value(ahead(in, '\\', k)) >= 0; ++k) {
+        for (k = 3; hex_value(byte_ahead(in, '\\', k)) >= 0; ++k) {
             if (k > 3 + 8)
                 return {0, false, false};
-            cp = cp << 4 | static_cast<std::uint32_t>(hex_value(ahead(in, '\\', k)));
+            cp = cp << 4 | static_cast<std::uint32_t>(hex_value(byte_ahead(in, '\\', k)));
         }
-        if (k == 3 || ahead(in, '\\', k) != '}')
+        if (k == 3 || byte_ahead(in, '\\', k) != '}')
             return {0, false, false};
         ++k;
     } else {
         const std::size_t digits = kind == 'u' ? 4 : 8;
         for (; k < 2 + digits; ++k) {
-            const int value = hex_value(ahead(in, '\\', k));
+            const int value = hex_value(byte_ahead(in, '\\', k));
             if (value < 0)
                 return {0, false, false};
             cp = cp << 4 | static_cast<std::uint32_t>(value);

@@ -96,38 +96,39 @@ bool put_head(const markup_profile &profile, const page_choices &choices, std::F
            write_text(parts->head_end, out) != EOF;
 }
 
-// A fragment carries its own tab width where the run chose one, since the
-// page it goes into may have no style sheet of ours; a block without a
-// sheet carries its colours; one whose numbers start past 1 the counter's
-// start.
-bool put_block_start(const markup_profile &profile, const page_choices &choices, std::FILE *out) {
-    const page_parts *parts = profile.parts;
-    if (write_text(block_start, out) == EOF ||
-        (choices.wrap && parts != nullptr && parts->wrap_class != nullptr &&
-         write_text(parts->wrap_class, out) == EOF) ||
-        write_byte('"', out) == EOF ||
-        (parts != nullptr && write_text(parts->block_attributes, out) == EOF))
-        return false;
-    // One style attribute for all that the block carries.
-    const char *colours = parts != nullptr ? parts->block_style : nullptr;
+// One style attribute for all that the block carries: its colours where
+// there is no sheet; in a fragment the tab width the run chose, since the
+// page it goes into may have no sheet of ours; where the numbers start past
+// 1, the count's start.
+bool put_block_style(const char *colours, const page_choices &choices, std::FILE *out) {
     const bool tab_size = choices.fragment && choices.tab_size != 0;
     const bool counter = choices.first_line > 1;
-    if (!(colours != nullptr || tab_size || counter))
-        return write_text(">\n", out) != EOF &&
-               (parts == nullptr || write_text(parts->code_start, out) != EOF);
+    if (colours == nullptr && !tab_size && !counter)
+        return true;
     if (write_text(" style=\"", out) == EOF ||
         (colours != nullptr && write_text(colours, out) == EOF))
         return false;
-    if (tab_size && ((colours != nullptr && write_byte(';', out) == EOF) ||
-                     write_text("tab-size:", out) == EOF || !put_number(choices.tab_size, out)))
+    const char *before = colours != nullptr ? ";" : "";
+    if (tab_size && (write_text(before, out) == EOF || write_text("tab-size:", out) == EOF ||
+                     !put_number(choices.tab_size, out)))
         return false;
-    if (counter &&
-        (((colours != nullptr || tab_size) && write_byte(';', out) == EOF) ||
-         write_text("counter-reset:n ", out) == EOF || !put_number(choices.first_line - 1, out)))
+    if (tab_size)
+        before = ";";
+    if (counter && (write_text(before, out) == EOF || write_text("counter-reset:n ", out) == EOF ||
+                    !put_number(choices.first_line - 1, out)))
         return false;
-    if (write_byte('"', out) == EOF)
-        return false;
-    return write_text(">\n", out) != EOF &&
+    return write_byte('"', out) != EOF;
+}
+
+bool put_block_start(const markup_profile &profile, const page_choices &choices, std::FILE *out) {
+    const page_parts *parts = profile.parts;
+    return write_text(block_start, out) != EOF &&
+           (!choices.wrap || parts == nullptr || parts->wrap_class == nullptr ||
+            write_text(parts->wrap_class, out) != EOF) &&
+           write_byte('"', out) != EOF &&
+           (parts == nullptr || write_text(parts->block_attributes, out) != EOF) &&
+           put_block_style(parts != nullptr ? parts->block_style : nullptr, choices, out) &&
+           write_text(">\n", out) != EOF &&
            (parts == nullptr || write_text(parts->code_start, out) != EOF);
 }
 

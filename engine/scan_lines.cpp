@@ -7,11 +7,22 @@
 // out of the keyboard's way and hidden from assistive technology, which
 // would meet an empty link, or a number read aloud, before every line.
 
+namespace {
+
+// n's decimal digits, the last first; gives how many.
+std::size_t digits_of(unsigned long long n, char (&digits)[20]) {
+    std::size_t count = 0;
+    do
+        digits[count++] = static_cast<char>('0' + n % 10);
+    while ((n /= 10) != 0);
+    return count;
+}
+
+} // namespace
+
 void make_anchor(scanner &s) {
     char digits[20];
-    std::size_t count = 0;
-    for (unsigned long long n = s.line; n != 0 || count == 0; n /= 10)
-        digits[count++] = static_cast<char>('0' + n % 10);
+    const std::size_t count = digits_of(s.line, digits);
     std::size_t length = 0;
     const auto put = [&](const char *text) {
         while (*text != '\0')
@@ -42,9 +53,7 @@ namespace {
 // count of the numbers to the line before its first.
 bool put_block_edge(scanner &s) {
     char digits[20];
-    std::size_t count = 0;
-    for (unsigned long long n = s.line; n != 0 || count == 0; n /= 10)
-        digits[count++] = static_cast<char>('0' + n % 10);
+    std::size_t count = digits_of(s.line, digits);
     if (write_text(s.block_edge, s.out) == EOF)
         return false;
     while (count > 0)

@@ -214,6 +214,10 @@ bool is_name_start(std::uint32_t cp, bool c_rules);
 // Writes c and the length - 1 bytes after it, which it reads.
 bool put_name_char(scanner &s, int c, std::size_t length);
 
+// The blanks that may stand between a splice's backslash and its line end,
+// as between tokens.
+inline bool is_splice_blank(int c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+
 // import, module and export: the words that may open a module or import line.
 bool is_module_word(const char *word, std::size_t length);
 

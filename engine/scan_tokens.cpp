@@ -308,8 +308,6 @@ struct after_backslash {
     bool blanks;  // blanks stood between the backslash and next
 };
 
-inline bool is_splice_blank(int c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
-
 // After a backslash that is out: writes the blanks that may stand before a
 // line end, and the line end with what comes with it; open is the mark that
 // the splice stands in (null: none).
@@ -346,7 +344,7 @@ int literal_opened(const token_rules &r, const char *word, std::size_t length, i
     return is_encoding_prefix(word, length) ? OPENED_STRING : 0;
 }
 
-int put_header_name(const token_rules &r, scanner &s);
+int put_header_after(const token_rules &r, scanner &s, int c);
 
 // The keyword's tags and word in one write, its open tag already in place.
 inline bool put_token_keyword(const token_rules &r, scanner &s, const char *word,
@@ -405,12 +403,7 @@ int put_held_word(const token_rules &r, scanner &s, int c, bool first) {
         if (!written)
             return WRITE_FAILED;
         // After import, a header name as after #include.
-        while (header && (c == ' ' || c == '\t')) {
-            if (write_byte(c, out) == EOF)
-                return WRITE_FAILED;
-            c = read_byte(in);
-        }
-        return header && c == '<' ? put_header_name(r, s) : c;
+        return header ? put_header_after(r, s, c) : c;
     }
     // Nothing held back starts like it, or it is longer than what does.
     if (length != 0 && !put_run(word, length, out))
@@ -515,6 +508,17 @@ int put_header_name(const token_rules &r, scanner &s) {
     }
 }
 
+// After a word that names a header (include, import): the blanks from c on,
+// and a header name where "<" follows them; gives the byte after them.
+int put_header_after(const token_rules &r, scanner &s, int c) {
+    while (c == ' ' || c == '\t') {
+        if (write_byte(c, s.out) == EOF)
+            return WRITE_FAILED;
+        c = read_byte(*s.in);
+    }
+    return c == '<' ? put_header_name(r, s) : c;
+}
+
 bool names_header(const char *name, std::size_t length) {
     const auto is = [&](const char *word) {
         return std::strlen(word) == length && std::memcmp(name, word, length) == 0;
@@ -580,12 +584,7 @@ int put_directive(const token_rules &r, scanner &s, int c) {
         return WRITE_FAILED;
     if (length > sizeof name || !names_header(name, length))
         return c;
-    while (c == ' ' || c == '\t') {
-        if (write_byte(c, out) == EOF)
-            return WRITE_FAILED;
-        c = read_byte(in);
-    }
-    return c == '<' ? put_header_name(r, s) : c;
+    return put_header_after(r, s, c);
 }
 
 // After "//": the comment to the end of its line, over line splices, and

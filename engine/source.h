@@ -45,4 +45,9 @@ inline int peek_byte(source &in, std::size_t ahead) {
     return EOF;
 }
 
+// The byte k places on from c, the one in hand: c itself at 0.
+inline int byte_ahead(source &in, int c, std::size_t k) {
+    return k == 0 ? c : peek_byte(in, k - 1);
+}
+
 #endif
