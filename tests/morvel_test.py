@@ -818,3 +818,15 @@ def read_marked(body):
     text += chunk
     classes += [open_tags[-1][1] if open_tags else ''] * len(chunk)
     return bytes(text), classes, open_tags
+
+
+def unbalanced_lines(lines):
+    """What is wrong with each line that is not well-formed on its own."""
+    bad = []
+    for number, line in enumerate(lines, 1):
+        try:
+            if read_marked(line)[2]:
+                bad.append('line %d leaves a tag open' % number)
+        except ValueError as e:
+            bad.append('line %d: %s' % (number, e))
+    return bad

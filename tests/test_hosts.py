@@ -21,7 +21,7 @@ import tempfile
 import time
 import urllib.request
 
-from morvel_test import HERE, PAGES, Results, note_skip, read_marked
+from morvel_test import HERE, PAGES, Results, note_skip, read_marked, unbalanced_lines
 
 ROOT = os.path.dirname(HERE)
 CGIT = '/usr/lib/cgit/cgit.cgi'
@@ -164,13 +164,7 @@ def check_cgit(r, port, name, data):
     r.check(title + ': as many lines as the file and its numbers',
             len(lines) == len(want) == numbers, '%d lines, %d in the file, %d numbers' % (
                 len(lines), len(want), numbers))
-    bad = []
-    for k, line in enumerate(lines, 1):
-        try:
-            if read_marked(line)[2]:
-                bad.append('line %d leaves a tag open' % k)
-        except ValueError as e:
-            bad.append('line %d: %s' % (k, e))
+    bad = unbalanced_lines(lines)
     r.check(title + ': each line balanced', not bad, '; '.join(bad[:3]))
     text = read_marked(cell)[0]
     r.same(title + ': the text is the file', text.rstrip(b'\n'), data.rstrip(b'\n'))

@@ -8,7 +8,8 @@ Usage: test_lines.py BIN_DIR"""
 import os
 import re
 
-from morvel_test import BLOCK_EDGE, HERE, PAGES, Results, code_of, unpicture, platform_input, read_marked, run
+from morvel_test import (BLOCK_EDGE, HERE, PAGES, Results, code_of, platform_input, read_marked,
+                         run, unbalanced_lines, unpicture)
 import c_like
 from scanner_cases import C_CASES, HTML5_CASES, TEXT_CASES
 
@@ -64,13 +65,7 @@ def check_lines(title, source, args):
     r.check(title + ': a line feed at the end exactly when the input has one',
             out.endswith(b'\n') == data.endswith(b'\n'), repr(out[-20:]))
     r.check(title + ': no pre and no anchors', b'<pre' not in out and b'<a ' not in out)
-    bad = []
-    for number, line in enumerate(out.split(b'\n'), 1):
-        try:
-            if read_marked(line)[2]:
-                bad.append('line %d leaves a tag open' % number)
-        except ValueError as e:
-            bad.append('line %d: %s' % (number, e))
+    bad = unbalanced_lines(out.split(b'\n'))
     r.check(title + ': each line well-formed on its own', not bad, '; '.join(bad[:3]))
     # Control characters and lone CRs as the source has them.
     text, classes, _ = read_marked(unpicture(out).replace(CR_PICTURE, b'\r'))
