@@ -61,6 +61,10 @@ inline constexpr std::array<const char *, 256> token_escape_table = [] {
     table[0x1E] = "<span class=\"control\">\xE2\x90\x9E</span>";
     table[0x1F] = "<span class=\"control\">\xE2\x90\x9F</span>";
     table[0x7F] = "<span class=\"control\">\xE2\x90\xA1</span>";
+    // The decoder's markers, which no UTF-8 text holds: the scanner writes
+    // what each stands for.
+    table[0xFE] = "";
+    table[0xFF] = "";
     return table;
 }();
 

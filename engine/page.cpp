@@ -146,7 +146,8 @@ stream_errors write_page(const markup_profile &profile, const page_choices &choi
                                choices.wrap && parts != nullptr ? parts->line_open : nullptr,
                                choices.wrap && parts != nullptr ? parts->line_close : nullptr,
                                choices.chosen,
-                               choices.chosen_count};
+                               choices.chosen_count,
+                               choices.decoding};
     // The lines alone, for a host that frames them.
     if (choices.lines)
         return scan_source(profile, scan, in, out);

@@ -28,10 +28,12 @@ struct page_choices {
     const line_range *chosen; // the lines that stand out, as numbered
     std::size_t chosen_count;
     bool wrap; // long lines wrap at the block's width instead of scrolling
+    decode_choices decoding;
 };
 
-constexpr page_choices default_choices = {nullptr, "",      0, false,   false, 0,    SCHEME_AUTO,
-                                          nullptr, nullptr, 0, nullptr, 0,     false};
+constexpr page_choices default_choices = {
+    nullptr, "",      0, false,   false, 0,     SCHEME_AUTO,
+    nullptr, nullptr, 0, nullptr, 0,     false, {ENCODING_UTF_8, nullptr, nullptr}};
 
 // Writes one whole page, or the code block alone, for the source text on in;
 // after a read error the page is still completed. Stops at the first failed

@@ -78,10 +78,14 @@ int run_page(const char *program_name, const markup_profile &profile, const run_
     }
 
     stream_errors errors = {0, 0};
+    page_choices page = choices.page;
+    // Bad bytes are named on standard error, with the input's name.
+    page.decoding.program_name = program_name;
+    page.decoding.input_name = in_name;
     if (choices.style_sheet)
-        errors.write_error = write_style_sheet(profile, choices.page, out);
+        errors.write_error = write_style_sheet(profile, page, out);
     else
-        errors = write_page(profile, choices.page, in, out);
+        errors = write_page(profile, page, in, out);
     if (in != stdin)
         std::fclose(in);
     if (choices.output != nullptr) {

@@ -24,7 +24,7 @@ int scan_bad_raw_string(const mark_tags &string, scanner &s, int c) {
                 return SCAN_FAILED;
             continue;
         }
-        if (!put_escaped(token_escape_table, c, s.out))
+        if (!put_kept(s, c))
             return SCAN_FAILED;
         if (c == '"')
             return put_tag(string.close, s.out) ? SCAN_CODE : SCAN_FAILED;
@@ -70,7 +70,7 @@ int scan_raw_string(const mark_tags &string, scanner &s, int c) {
                 return SCAN_FAILED;
             continue;
         }
-        if (!put_escaped(table, c, s.out))
+        if (!put_kept(s, c))
             return SCAN_FAILED;
         if (c == closing[matched]) {
             if (++matched == closing_length) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "engine/decode.h"
 #include "profiles/markup_profile.h"
 
 // The first failure on each stream of a run, as its errno; 0 for none.
@@ -45,6 +46,7 @@ struct scan_choices {
     // class "chosen".
     const line_range *chosen;
     std::size_t chosen_count;
+    decode_choices decoding; // how the input's bytes become text
 };
 
 // Writes the body of the page: the source text from in, escaped, with the

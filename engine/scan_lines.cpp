@@ -65,6 +65,12 @@ bool put_block_edge(scanner &s) {
 
 } // namespace
 
+bool put_mark(scanner &s, int c) {
+    // Warnings count the file's lines from 1, whatever the page's numbers.
+    const unsigned long long line = s.anchors ? s.line - s.first_line + 1 : s.lines_seen + 1;
+    return put_decoded_mark(*s.in, c, line, s.out);
+}
+
 bool put_anchor(scanner &s) {
     bool chosen = false;
     for (std::size_t i = 0; i < s.chosen_count && !chosen; ++i)
@@ -114,6 +120,7 @@ MORVEL_NOINLINE int put_other_line_end(scanner &s, int c, const mark_tags *open)
         if (c == '\n') {
             cr_lf = true;
         } else if (s.lines) {
+            ++s.lines_seen; // a line to the compiler, and to warnings
             return put_text(cr_picture, out) ? c : WRITE_FAILED;
         } else {
             lone_cr = true; // c is the next line's first byte
@@ -122,6 +129,8 @@ MORVEL_NOINLINE int put_other_line_end(scanner &s, int c, const mark_tags *open)
     // In lines, in lines that wrap, each in an element of its own, and
     // where a block of lines ends, the mark that is open is closed before
     // the line end and opened again after it.
+    if (!s.anchors)
+        ++s.lines_seen;
     const bool edge = s.block_edge != nullptr && ++s.block_lines == lines_per_block;
     const bool closes = open != nullptr && (s.lines || edge || s.line_open != nullptr);
     if (closes && !put_tag(open->close, out))
@@ -185,6 +194,8 @@ bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choi
     s.export_first = false;
     s.line_start = true;
     s.line = choices.first_line != 0 ? choices.first_line : 1;
+    s.first_line = s.line;
+    s.lines_seen = 0;
     s.next_byte = read_byte(in);
     make_anchor(s);
     s.line_element_open = s.next_byte != EOF && s.line_open != nullptr;

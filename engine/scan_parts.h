@@ -82,10 +82,12 @@ struct scanner {
     // close after it: one write a keyword, and one copy fewer.
     char keyword[tag_room + longest_keyword + tag_room];
     std::size_t keyword_open_length; // 0: the tags are too long for the room
-    bool after_literal; // a literal has just closed: a name right after it may be its suffix
-    bool after_string;  // and it was a string
-    bool export_first;  // export opened the line, and its import or module comes next
-    unsigned long long line;
+    bool after_literal;      // a literal has just closed: a name right after it may be its suffix
+    bool after_string;       // and it was a string
+    bool export_first;       // export opened the line, and its import or module comes next
+    unsigned long long line; // the number of this line, where anchors count
+    unsigned long long first_line; // the first line's number
+    unsigned long long lines_seen; // lines before this one, where no anchors count
     // The line's anchor, <a id="PLN" href="#PLN" tabindex="-1"
     // aria-hidden="true"></a>: room for a prefix of the longest kind twice
     // and a 20-digit number twice.
@@ -115,6 +117,15 @@ inline bool put_escaped_run(const escapes &table, const char *bytes, std::size_t
         if (!put_escaped(table, static_cast<unsigned char>(bytes[i]), out))
             return false;
     return true;
+}
+
+// A byte of the text as the page shows it, escaped; a decoder's marker as
+// the span of what it stands for.
+bool put_mark(scanner &s, int c);
+inline bool put_kept(scanner &s, int c) {
+    if (is_decoded_mark(c))
+        return put_mark(s, c);
+    return put_escaped(token_escape_table, c, s.out);
 }
 
 // How much of a word that starts with b is held back, as it may still be

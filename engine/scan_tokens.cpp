@@ -132,7 +132,7 @@ unsigned char code_class_of(int b, std::size_t hold) {
     case '\n':
         return CODE_NEWLINE;
     default:
-        if (b >= 0x80)
+        if (b >= 0x80 && !is_decoded_mark(b))
             return CODE_NAME_CHAR;
         return token_escape_table[static_cast<unsigned char>(b)] != nullptr ? CODE_ESCAPED
                                                                             : CODE_PLAIN;
@@ -300,8 +300,6 @@ int put_rest_of_name(const token_rules &r, scanner &s, int c) {
     }
 }
 
-inline bool put_kept(int c, std::FILE *out) { return put_escaped(token_escape_table, c, out); }
-
 struct after_backslash {
     int next;     // the byte after the backslash and what followed it, or WRITE_FAILED
     bool spliced; // a line end came: the backslash joined two lines
@@ -313,11 +311,10 @@ struct after_backslash {
 // the splice stands in (null: none).
 after_backslash put_after_backslash(scanner &s, const mark_tags *open) {
     source &in = *s.in;
-    std::FILE *const out = s.out;
     int c = read_byte(in);
     bool blanks = false;
     while (is_splice_blank(c)) {
-        if (!put_kept(c, out))
+        if (!put_kept(s, c))
             return {WRITE_FAILED, false, false};
         blanks = true;
         c = read_byte(in);
@@ -500,7 +497,7 @@ int put_header_name(const token_rules &r, scanner &s) {
             held.first = (held.first + 1) % most_held_blanks;
             continue;
         }
-        if (!put_held(held, out) || !put_kept(c, out))
+        if (!put_held(held, out) || !put_kept(s, c))
             return WRITE_FAILED;
         held.first = held.count = 0;
         if (c == '>')
@@ -608,7 +605,7 @@ int put_line_comment(const token_rules &r, scanner &s) {
                 return WRITE_FAILED;
             continue;
         }
-        if (!put_kept(c, out))
+        if (!put_kept(s, c))
             return WRITE_FAILED;
         c = read_byte(in);
     }
@@ -665,7 +662,7 @@ int scan_code(const token_rules &r, scanner &s, int c) {
             c = put_number(r, s, c, false);
             break;
         case STEP_ESCAPED:
-            if (!put_kept(c, out))
+            if (!put_kept(s, c))
                 return SCAN_FAILED;
             c = read_byte(in);
             break;
@@ -728,7 +725,7 @@ int scan_code(const token_rules &r, scanner &s, int c) {
             break;
         case STEP_SHOWN_BLANK:
             // A blank: the line's start is kept over it.
-            if (!put_kept(c, out))
+            if (!put_kept(s, c))
                 return SCAN_FAILED;
             if (at_line_start)
                 row = LINE_START;
@@ -778,7 +775,7 @@ int scan_comment(const token_rules &r, scanner &s, int c) {
             previous_char = '\n';
             continue;
         default:
-            if (!put_kept(c, out))
+            if (!put_kept(s, c))
                 return SCAN_FAILED;
             break;
         }
@@ -829,7 +826,7 @@ int scan_literal(const token_rules &r, scanner &s, int c, unsigned char closing_
         case TEXT_END:
             return SCAN_END;
         default:
-            if (!put_kept(c, out))
+            if (!put_kept(s, c))
                 return SCAN_FAILED;
             if (kind == closing_quote && !escaped) {
                 s.after_literal = r.suffixes;
@@ -882,19 +879,6 @@ int put_suffix(const token_rules &r, scanner &s, int c, bool after_string) {
     return put_rest_of_name(r, s, c);
 }
 
-// A UTF-8 byte-order mark at the start of input, c its first byte, is a
-// blank; gives the byte after it. Bytes that only start like one are read
-// as any others: c is given back.
-int put_byte_order_mark(scanner &s, int c) {
-    source &in = *s.in;
-    if (peek_byte(in, 0) != 0xBB || peek_byte(in, 1) != 0xBF)
-        return c;
-    const char mark[] = "\xEF\xBB\xBF";
-    read_byte(in);
-    read_byte(in);
-    return put_run(mark, 3, s.out) ? read_byte(in) : WRITE_FAILED;
-}
-
 } // namespace
 
 MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile,
@@ -902,7 +886,7 @@ MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile,
                                           std::FILE *out) {
     const token_rules r = make_token_rules(profile);
     source in;
-    start_source(in, file, choices.replace_tabs);
+    start_source(in, file, choices.replace_tabs, choices.decoding);
     scanner s;
     const bool room = r.keyword_open.length != 0 && r.keyword_open.length <= tag_room &&
                       r.keyword_close.length <= tag_room;
@@ -911,8 +895,6 @@ MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile,
         std::memcpy(s.keyword, r.keyword_open.text, r.keyword_open.length);
     if (!start_scan(s, in, out, choices, profile.line_anchors))
         return s.errors;
-    if (s.next_byte == 0xEF)
-        s.next_byte = put_byte_order_mark(s, s.next_byte);
     int scan_state = s.next_byte == WRITE_FAILED ? SCAN_FAILED : SCAN_CODE;
     while (scan_state != SCAN_FAILED) {
         const int c = s.next_byte != NO_BYTE ? s.next_byte : read_byte(in);
@@ -946,6 +928,7 @@ MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile,
         scan_state = next_state;
     }
     s.errors.read_error = in.read_error;
+    finish_decoding(in);
     if (scan_state == SCAN_FAILED) {
         // Nothing has been written since the failure, so errno still holds it.
         s.errors.write_error = failure_reason();

@@ -5,13 +5,22 @@
 #include "engine/scan.h"
 #include "engine/stdio_calls.h"
 
-void start_source(source &in, std::FILE *file, unsigned tab_width) {
+void start_source(source &in, std::FILE *file, unsigned tab_width, const decode_choices &decoding) {
     in.next = in.end = in.text;
     in.file = file;
     in.read_error = 0;
     in.ended = false;
     in.tab_width = tab_width;
     in.column = 0;
+    in.decoding = decoding;
+    in.encoding = decoding.encoding;
+    in.at_start = true;
+    in.last_byte = 0;
+    in.iso_state = in.iso_output_state = 0;
+    in.iso_output = false;
+    in.raw_next = in.raw_end = 0;
+    in.raw_offset = in.line_begin = 0;
+    in.bad_places = in.bad_put = in.marks_made = in.marks_put = 0;
 }
 
 namespace {
@@ -42,9 +51,35 @@ std::size_t replace_tabs(source &in, std::size_t count, unsigned char *into) {
 
 } // namespace
 
+namespace {
+
+// Reads a block on after what is left to decode, once that is short of a
+// block and of a window for the decision, which must see that far ahead.
+void read_raw(source &in) {
+    std::size_t left = in.raw_end - in.raw_next;
+    if (in.ended || left > detect_window)
+        return;
+    if (left != 0 && in.raw_next != 0)
+        std::memmove(in.raw, in.raw + in.raw_next, left);
+    in.raw_offset += in.raw_next;
+    in.raw_next = 0;
+    // A block of stdio's own size: a long input is read, and its page
+    // written, a block at a time.
+    const std::size_t read = read_block(in.raw + left, source_block, in.file);
+    if (read < source_block) {
+        in.ended = true;
+        if (std::ferror(in.file))
+            in.read_error = failure_reason();
+    }
+    in.raw_end = left + read;
+}
+
+} // namespace
+
 bool fill_source(source &in, std::size_t count) {
     while (static_cast<std::size_t>(in.end - in.next) < count) {
-        if (in.ended)
+        read_raw(in);
+        if (in.ended && in.raw_next == in.raw_end)
             return false;
         // What is left goes to the front, and a block after it.
         const std::size_t left = static_cast<std::size_t>(in.end - in.next);
@@ -53,15 +88,8 @@ bool fill_source(source &in, std::size_t count) {
         in.next = in.text;
         unsigned char *const into = in.text + left;
         const bool tabs_stay = in.tab_width == 0;
-        // A block of stdio's own size: a long input is read, and its page
-        // written, a block at a time.
-        const std::size_t read = read_block(tabs_stay ? into : in.block, source_block, in.file);
-        if (read < source_block) {
-            in.ended = true;
-            if (std::ferror(in.file))
-                in.read_error = failure_reason();
-        }
-        in.end = into + (tabs_stay ? read : replace_tabs(in, read, into));
+        const std::size_t decoded = decode_text(in, tabs_stay ? into : in.block, source_block);
+        in.end = into + (tabs_stay ? decoded : replace_tabs(in, decoded, into));
     }
     return true;
 }

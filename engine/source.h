@@ -4,15 +4,21 @@
 #include <cstddef>
 #include <cstdio>
 
-// The text that the token scanner reads: the input's bytes through a buffer
-// of our own, refilled a block at a time, so that what a run changes in the
-// text (tabs replaced by spaces) is done off the scanner's path, and so that
-// the scanner may look a bounded way ahead before it decides.
+#include "engine/decode.h"
+
+// The text that the token scanner reads: the input decoded to UTF-8 into a
+// buffer of our own, refilled a block at a time, so that what a run changes
+// in the text (tabs replaced by spaces) is done off the scanner's path, and
+// so that the scanner may look a bounded way ahead before it decides.
 
 constexpr std::size_t source_block = 4096;
 constexpr unsigned most_tab_columns = 16;
 // How far ahead of the next byte the scanner may look.
 constexpr std::size_t source_lookahead = 8192;
+// The markers that the text may hold at once: one a byte, tabs aside.
+constexpr std::size_t most_marks = source_lookahead + source_block;
+// The bad places that warnings name one by one.
+constexpr std::size_t warned_places = 10;
 
 struct source {
     const unsigned char *next;
@@ -22,13 +28,30 @@ struct source {
     bool ended;         // nothing more comes from file
     unsigned tab_width; // tabs become spaces to the next multiple; 0: tabs stay
     unsigned column;    // where the next character stands, modulo tab_width
+
+    // Decoding.
+    decode_choices decoding;
+    text_encoding encoding;                    // ENCODING_AUTO until the bytes decide
+    bool at_start;                             // nothing decoded yet: a byte-order mark may come
+    unsigned char last_byte;                   // the last one decoded before the bytes decide
+    unsigned char iso_state, iso_output_state; // ISO-2022-JP's sets in use
+    bool iso_output;                           // and whether one was shown since its escape
+    std::size_t raw_next, raw_end;             // what is read and not yet decoded
+    unsigned long long raw_offset;             // the input's bytes before raw[0]
+    unsigned long long line_begin;             // where the line of raw_next starts in them
+    unsigned long long bad_places, bad_put;    // decoded, and written
+    unsigned long long marks_made, marks_put;
+    unsigned long long columns[warned_places]; // of the first bad places
+    decoded_mark marks[most_marks];            // a ring, marks_put % most_marks first
+    unsigned char raw[source_block + detect_window];
+
     unsigned char block[source_block];
     // What is left to read of the last blocks, and a block whose every byte
     // may have become a tab's spaces.
     unsigned char text[source_lookahead + source_block * most_tab_columns];
 };
 
-void start_source(source &in, std::FILE *file, unsigned tab_width);
+void start_source(source &in, std::FILE *file, unsigned tab_width, const decode_choices &decoding);
 
 // Reads on until count bytes, at most source_lookahead, stand from next on,
 // or the input is over; false when fewer than count are left.

@@ -142,6 +142,40 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
             at = picture + 8;
             continue;
         }
+        // U+FFFD for bytes that are no UTF-8, or for a character that a
+        // page may not hold: what its title names.
+        const char *const bad = "<span class=\"bad\" title=\"";
+        const char *const refused = "<span class=\"control\" title=\"U+";
+        if (profile.tokens != nullptr &&
+            (starts_at(body, at, bad) || starts_at(body, at, refused))) {
+            const bool is_bad = starts_at(body, at, bad);
+            std::size_t k = at + std::strlen(is_bad ? bad : refused);
+            const std::size_t quote = body.find('"', k);
+            const char *const rest = "\">\xEF\xBF\xBD</span>";
+            if (quote == std::string::npos || !starts_at(body, quote, rest))
+                fail("a U+FFFD span that is none");
+            const std::string title = body.substr(k, quote - k);
+            if (is_bad) {
+                for (std::size_t j = 0; j < title.size(); j += 3)
+                    text += static_cast<char>(std::stoi(title.substr(j, 2), nullptr, 16));
+            } else {
+                const unsigned long cp = std::stoul(title, nullptr, 16);
+                if (cp < 0x800)
+                    text +=
+                        {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))};
+                else if (cp < 0x10000)
+                    text += {static_cast<char>(0xE0 | cp >> 12),
+                             static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
+                             static_cast<char>(0x80 | (cp & 0x3F))};
+                else
+                    text += {static_cast<char>(0xF0 | cp >> 18),
+                             static_cast<char>(0x80 | (cp >> 12 & 0x3F)),
+                             static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
+                             static_cast<char>(0x80 | (cp & 0x3F))};
+            }
+            at = quote + std::strlen(rest);
+            continue;
+        }
         if (body[at] == '<') {
             // The open tag's own close first: two kinds of text may share a close.
             int tag = open_tag;
@@ -230,7 +264,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string body = page.substr(start.size(), page.size() - start.size() - end.size());
 
     std::string expected;
-    for (std::size_t i = 0; i < source_size; ++i)
+    // A byte-order mark is no text, where every token is read.
+    const bool marked = profile.tokens != nullptr && source_size >= 3 &&
+                        std::memcmp(source, "\xef\xbb\xbf", 3) == 0;
+    for (std::size_t i = marked ? 3 : 0; i < source_size; ++i)
         expected += source[i] == '\t' && profile.tokens == nullptr
                         ? std::string("    ")
                         : std::string(1, char(source[i]));

@@ -1,9 +1,12 @@
 // The body of a profile that reads every token as the compiler does, worked
 // out with the whole input in view: each token found by looking ahead as far
 // as it needs, no state carried from byte to byte.
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fuzz/literal_scanner.h"
 
@@ -16,10 +19,78 @@ bool is_one_of(int c, const char *set) { return c > 0 && std::strchr(set, c) != 
 
 bool is_line_end(int c) { return c == '\n' || c == '\r'; }
 
+// The text that the scanner reads from UTF-8 input: each part that breaks
+// off a sequence, and each C1 control and noncharacter, one byte 0xFF or
+// 0xFE (which UTF-8 never holds), with the span that shows it; a
+// byte-order mark is no text.
+struct utf_8_text {
+    std::string text;
+    std::vector<std::string> spans;
+};
+
+utf_8_text read_utf_8(const std::uint8_t *data, std::size_t size) {
+    utf_8_text r;
+    std::size_t k = size >= 3 && std::memcmp(data, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
+    char title[16];
+    while (k < size) {
+        const int b = data[k];
+        if (b < 0x80) {
+            r.text += static_cast<char>(b);
+            ++k;
+            continue;
+        }
+        std::size_t length = 0;
+        int low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            low = b == 0xE0 ? 0xA0 : 0x80;
+            high = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            low = b == 0xF0 ? 0x90 : 0x80;
+            high = b == 0xF4 ? 0x8F : 0xBF;
+        }
+        std::size_t good = 1;
+        while (length != 0 && good < length && k + good < size &&
+               data[k + good] >= (good == 1 ? low : 0x80) &&
+               data[k + good] <= (good == 1 ? high : 0xBF))
+            ++good;
+        if (good != length) {
+            std::string span = "<span class=\"bad\" title=\"";
+            for (std::size_t j = 0; j < good; ++j) {
+                std::snprintf(title, sizeof title, j == 0 ? "%02X" : " %02X", data[k + j]);
+                span += title;
+            }
+            r.spans.push_back(span + "\">\xEF\xBF\xBD</span>");
+            r.text += '\xFF';
+            k += good;
+            continue;
+        }
+        std::uint32_t cp = static_cast<std::uint32_t>(b) & (0x7Fu >> length);
+        for (std::size_t j = 1; j < length; ++j)
+            cp = cp << 6 | (data[k + j] & 0x3Fu);
+        if ((cp >= 0x80 && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) ||
+            (cp & 0xFFFE) == 0xFFFE) {
+            std::snprintf(title, sizeof title, "U+%04X", static_cast<unsigned>(cp));
+            r.spans.push_back(std::string("<span class=\"control\" title=\"") + title +
+                              "\">\xEF\xBF\xBD</span>");
+            r.text += '\xFE';
+        } else {
+            r.text.append(reinterpret_cast<const char *>(data + k), length);
+        }
+        k += length;
+    }
+    return r;
+}
+
 struct reading {
     const markup_profile &profile;
     const std::uint8_t *data;
     std::size_t size;
+    std::vector<std::string> spans; // for the bytes 0xFE and 0xFF, in order
+    std::size_t spans_put = 0;
     std::string out;
     unsigned long long line = 1;
     unsigned long long line_ends = 0;
@@ -82,6 +153,10 @@ struct reading {
                 out += "&gt;";
                 break;
             default:
+                if (data[k] >= 0xFE) {
+                    out += spans[spans_put++];
+                    break;
+                }
                 // A control character a page may not hold: its picture.
                 if ((data[k] < 0x20 && data[k] != '\t') || data[k] == 0x7F) {
                     out += "<span class=\"control\">\xE2\x90";
@@ -351,19 +426,18 @@ bool is_keyword_word(const std::string &candidate) {
 
 } // namespace
 
-std::string literal_token_body(const markup_profile &profile, const std::uint8_t *data,
-                               std::size_t size) {
-    reading r{profile, data, size, {}};
+std::string literal_token_body(const markup_profile &profile, const std::uint8_t *input,
+                               std::size_t input_size) {
+    utf_8_text decoded = read_utf_8(input, input_size);
+    const std::uint8_t *const data = reinterpret_cast<const std::uint8_t *>(decoded.text.data());
+    const std::size_t size = decoded.text.size();
+    reading r{profile, data, size, std::move(decoded.spans), 0, {}};
     const token_marks &marks = *profile.tokens;
     if (profile.line_anchors && size > 0)
         r.out += "<a id=\"L1\" href=\"#L1\" tabindex=\"-1\" aria-hidden=\"true\"></a>";
     std::size_t i = 0;
     bool line_start = true;
     bool export_first = false; // export opened the line; its import or module is next
-    if (size >= 3 && std::memcmp(data, "\xef\xbb\xbf", 3) == 0) {
-        r.put(0, 3);
-        i = 3;
-    }
     while (i < size) {
         const int c = data[i];
         if (const std::size_t end = r.splice_end(i)) { // ends no line and starts none

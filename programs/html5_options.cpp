@@ -40,8 +40,15 @@ reads them. With no FILE, or when FILE is -, read standard input.
                         A C++ header with no extension (vector) needs -l c++
       --name=NAME       the name of the source on standard input, for its
                         language and the title; no file is opened
+  -e, --encoding=NAME   the source's encoding: utf-8, utf-16le, utf-16be,
+                        shift_jis, euc-jp, iso-2022-jp or windows-1252
+                        (or another of their names); auto, the default,
+                        takes a byte-order mark, else decides by the bytes
   -h, --help            show this help and exit
   -V, --version         show the version and exit
+
+Bytes that are no text in the encoding are shown as U+FFFD and named on
+standard error.
 
 Exit status: 0 when the page was written, 1 after an error reading or
 writing, 2 for a wrong command line.
@@ -70,6 +77,7 @@ enum option_kind {
     OPTION_LANG,
     OPTION_MARK_LINES,
     OPTION_WRAP,
+    OPTION_ENCODING,
     OPTION_HELP,
     OPTION_VERSION,
 };
@@ -99,6 +107,7 @@ constexpr option options[] = {
     {"lang", 0, true, OPTION_LANG},
     {"mark-lines", 0, true, OPTION_MARK_LINES},
     {"wrap", 0, false, OPTION_WRAP},
+    {"encoding", 'e', true, OPTION_ENCODING},
     {"help", 'h', false, OPTION_HELP},
     {"version", 'V', false, OPTION_VERSION},
 };
@@ -395,6 +404,12 @@ int take(html5_command &command, const option &o, const char *value, given_optio
                                value);
         run.page.lang = value;
         break;
+    case OPTION_ENCODING:
+        if (!encoding_named(value, run.page.decoding.encoding))
+            return usage_error("--encoding must be auto or a name of utf-8, utf-16le, utf-16be, "
+                               "shift_jis, euc-jp, iso-2022-jp or windows-1252: '%s'",
+                               value);
+        break;
     case OPTION_HELP:
         command.help = true;
         break;
@@ -502,6 +517,7 @@ int parse_html5_options(int argc, char **argv, html5_command &command) {
     // Its pages are the same bytes on every platform.
     command = {
         {nullptr, nullptr, default_choices, false, true}, nullptr, nullptr, false, false, false};
+    command.run.page.decoding.encoding = ENCODING_AUTO;
     const char *file = nullptr;
     given_options seen = 0;
     bool options_end = false;

@@ -4,6 +4,7 @@ The one place that knows how a program is run and how the platform changes
 what it reads and writes: MORVEL_EMULATOR (wine, for the Windows build) goes
 before the program, MORVEL_EXE_SUFFIX after its name.
 """
+import codecs
 import os
 import re
 import subprocess
@@ -367,10 +368,83 @@ TOKEN_ESCAPES.update({b: control_picture(b) for b in CONTROLS})
 CONTROL_SPAN = re.compile(rb'<span class="control">(\xe2\x90[\x80-\x9f\xa1])</span>')
 
 
+# What morvel-html5 shows of bytes that are no text, and of a character that
+# a page may not hold: U+FFFD, with what it stands for in its title.
+BAD_SPAN = re.compile(rb'<span class="bad" title="([0-9A-F]{2}(?: [0-9A-F]{2}){0,2})">\xef\xbf\xbd</span>')
+REFUSED_SPAN = re.compile(rb'<span class="control" title="U\+([0-9A-F]{4,6})">\xef\xbf\xbd</span>')
+# The options under which morvel-html5 reads its input as the models do: as UTF-8.
+MODEL_ARGS = {'html5': ['--encoding=utf-8']}
+
+
 def unpicture(body):
-    """The control characters back in place of their pictures."""
-    return CONTROL_SPAN.sub(lambda m: bytes([0x7f if m.group(1) == '\u2421'.encode() else
+    """The input's bytes back in place of their pictures and U+FFFD spans."""
+    body = CONTROL_SPAN.sub(lambda m: bytes([0x7f if m.group(1) == '\u2421'.encode() else
                                              ord(m.group(1).decode()) - 0x2400]), body)
+    body = BAD_SPAN.sub(lambda m: bytes.fromhex(m.group(1).decode()), body)
+    return REFUSED_SPAN.sub(lambda m: chr(int(m.group(1), 16)).encode('utf-8', 'surrogatepass'),
+                            body)
+
+
+def is_refused(cp):
+    """C1 controls and noncharacters, which the Nu checker refuses."""
+    return 0x80 <= cp <= 0x9f or 0xfdd0 <= cp <= 0xfdef or cp & 0xfffe == 0xfffe
+
+
+def read_utf_8(data):
+    """The text that morvel-html5 reads from UTF-8 input, as Python's decoder
+    reads it (each bad subsequence one U+FFFD, as browsers have it): each bad
+    place and each refused character one byte 0xFF or 0xFE, which UTF-8 never
+    holds, with its span in order; the bad places' offsets in data. A
+    byte-order mark is dropped."""
+    start = 3 if data.startswith(b'\xef\xbb\xbf') else 0
+    places = []
+
+    def record(error):
+        places.append((start + error.start, error.object[error.start:error.end]))
+        return '\udcff', error.end
+
+    codecs.register_error('morvel_places', record)
+    text, spans, bad = bytearray(), [], iter(places)
+    for ch in data[start:].decode('utf-8', 'morvel_places'):
+        if ch == '\udcff':
+            at, raw = next(bad)
+            text.append(0xff)
+            spans.append(b'<span class="bad" title="%s">\xef\xbf\xbd</span>' %
+                         ' '.join('%02X' % b for b in raw).encode())
+        elif is_refused(ord(ch)):
+            text.append(0xfe)
+            spans.append(b'<span class="control" title="U+%04X">\xef\xbf\xbd</span>' % ord(ch))
+        else:
+            text += ch.encode()
+    return bytes(text), spans, places
+
+
+def warnings_of(data, name='standard input', encoding='UTF-8', places=None):
+    """What morvel-html5 says on standard error of the bad places of UTF-8
+    input: the first ten by line and column (lines end at LF, CR LF and a
+    lone CR; a column counts bytes), then how many more."""
+    if places is None:
+        places = read_utf_8(data)[2]
+    start = 3 if data.startswith(b'\xef\xbb\xbf') else 0
+    out = []
+    for at, raw in places[:10]:
+        before = data[start:at]
+        line = 1 + before.count(b'\n') + before.count(b'\r') - before.count(b'\r\n')
+        begin = start + max(before.rfind(b'\n'), before.rfind(b'\r')) + 1
+        out.append(b'morvel-html5: %s:%d:%d: %s %s %s not %s\n' % (
+            name.encode(), line, at - begin + 1, b'byte' if len(raw) == 1 else b'bytes',
+            ' '.join('%02X' % b for b in raw).encode(), b'is' if len(raw) == 1 else b'are',
+            encoding.encode()))
+    if len(places) > 10:
+        out.append(b'morvel-html5: %s: %d more places with bytes that are not %s\n' % (
+            name.encode(), len(places) - 10, encoding.encode()))
+    return b''.join(out)
+
+
+def model_stderr(name, data):
+    """What a run of the model's kind says on standard error: morvel-html5
+    names bad bytes; the others say nothing."""
+    return warnings_of(data) if name in TOKENS else b''
 TOKEN_WORD_BYTES = WORD_BYTES | {0x24}
 NUMBER_BYTES = WORD_BYTES | {0x2e}
 BLANKS = set(b' \t\x0c\x0b')
@@ -381,8 +455,10 @@ ENCODING_PREFIXES = {b'u8', b'u', b'U', b'L'}
 HEADER_DIRECTIVES = {b'include', b'include_next', b'import'}
 
 
-def model_token_body(data):
+def model_token_body(raw):
     """morvel-html5's body, read with the whole input in view."""
+    data, mark_spans, _ = read_utf_8(raw)
+    mark_spans = iter(mark_spans)
     n = len(data)
     out = [anchor(1)] if data else []
     keywords = KEYWORDS | LATER_KEYWORDS
@@ -431,7 +507,10 @@ def model_token_body(data):
                 closed_at_end = edge and last + 1 == n
                 k += size
                 continue
-            out.append(TOKEN_ESCAPES.get(data[k], data[k:k + 1]))
+            if data[k] >= 0xfe:
+                out.append(next(mark_spans))
+            else:
+                out.append(TOKEN_ESCAPES.get(data[k], data[k:k + 1]))
             k += 1
 
     def splice_end(k):

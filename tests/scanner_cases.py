@@ -10,6 +10,16 @@ import re
 from morvel_test import LINES_PER_BLOCK, block_edge, control_picture
 
 
+def bad(hex_bytes):
+    """U+FFFD for bytes that are no UTF-8, with them in its title."""
+    return b'<span class="bad" title="%s">\xef\xbf\xbd</span>' % hex_bytes.encode()
+
+
+def refused(cp):
+    """U+FFFD for a character that a page may not hold."""
+    return b'<span class="control" title="U+%04X">\xef\xbf\xbd</span>' % cp
+
+
 # The 63 keywords of C++98, typed here once more so that a slip in either list shows.
 KEYWORDS = b"""asm auto bool break case catch char class const const_cast continue default delete
 do double dynamic_cast else enum explicit export extern false float for friend goto if inline int
@@ -191,15 +201,20 @@ HTML5_TEMPLATES = [
      'é1 {N}0ሴ\'5{/} {N}50_µs{/} {K}int{/K}\u3000x ·x x· inté \\u00e9x {N}1\\u00e9{/} '
      'x\\u{e9}do \\u0041{K}int{/K}'.encode()),
     ('what only starts like a byte-order mark is read as any bytes', b'\xef\xad\xbb1 \xef\xbb#x',
-     b'\xef\xad\xbb1 \xef\xbb#x'),
+     b'\xef\xad\xbb1 ' + bad('EF BB') + b'#x'),
     # Control characters that a page may not hold, shown as their pictures.
     ('control characters shown', b'a\x00b\x0c#define X\n// \x01\n"\x7f" \x1b',
      b'a' + control_picture(0) + b'b{FF}#define X\n{C}// ' + control_picture(1) +
      b'{/C}\n{S}&quot;' + control_picture(0x7f) + b'&quot;{/} ' + control_picture(0x1b)),
     ('a form feed or vertical tab at a line start is a blank', b'\x0c#define X\n\x0b #if',
      b'{FF}{D}#define{/} X\n{VT} {D}#if{/}'),
-    ('bytes that are no UTF-8 end a name', b'int\xff x\xc3 \xed\xa0\x80int',
-     b'{K}int{/K}\xff x\xc3 \xed\xa0\x80{K}int{/K}'),
+    # As the browser reads them: one U+FFFD for each part that breaks off.
+    ('bytes that are no UTF-8 are U+FFFD and end a name', b'int\xff x\xc3 \xed\xa0\x80int',
+     b'{K}int{/K}' + bad('FF') + b' x' + bad('C3') + b' ' + bad('ED') + bad('A0') + bad('80') +
+     b'{K}int{/K}'),
+    ('C1 controls and noncharacters are U+FFFD', b'a\xc2\x85b "\xef\xb7\x90" \xf4\x8f\xbf\xbf\xc2\x9f',
+     b'a' + refused(0x85) + b'b {S}&quot;' + refused(0xfdd0) + b'&quot;{/} ' + refused(0x10ffff) +
+     refused(0x9f)),
     ('word of 255 characters', b'a' * 255 + b' int', b'a' * 255 + b' {K}int{/K}'),
     ('keyword letters end a run far past the buffer', b'x' * 1000 + b'int', b'x' * 1000 + b'int'),
     # Numbers
@@ -315,8 +330,9 @@ HTML5_TEMPLATES = [
     ('digraphs', b'%:define X\n%:%: x\n%:%x\n% x',
      b'{D}%:define{/} X\n%:%: x\n{D}%:{/}%x\n% x'),
     ('comment after the hash', b'# /* c */ if', b'{D}# {/}{C}/* c */{/C} {K}if{/K}'),
-    ('byte-order mark', b'\xef\xbb\xbf#include <x>', b'\xef\xbb\xbf{D}#include{/} {S}&lt;x&gt;{/}'),
-    ('no byte-order mark', b'\xef\xbb#x\n\xef#y', b'\xef\xbb#x\n\xef#y'),
+    # A byte-order mark is no text.
+    ('byte-order mark', b'\xef\xbb\xbf#include <x>', b'{D}#include{/} {S}&lt;x&gt;{/}'),
+    ('no byte-order mark', b'\xef\xbb#x\n\xef#y', bad('EF BB') + b'#x\n' + bad('EF') + b'#y'),
     ('directive names are no keywords', b'#if X\n#else\n#elif\n#define $x',
      b'{D}#if{/} X\n{D}#else{/}\n{D}#elif{/}\n{D}#define{/} $x'),
     ('long directive name', b'#' + b'p' * 300 + b' x', b'{D}#' + b'p' * 300 + b'{/} x'),

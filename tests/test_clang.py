@@ -20,7 +20,7 @@ import sys
 import tempfile
 
 import c_like
-from morvel_test import BLOCK_EDGE, PAGES, Results, code_of, unpicture, configured_tool, run
+from morvel_test import BLOCK_EDGE, MODEL_ARGS, PAGES, Results, code_of, unpicture, configured_tool, run
 from scanner_cases import C_KEYWORDS, LATER_KEYWORDS, KEYWORDS
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -246,7 +246,8 @@ def compare(r, title, data, tmp, c=False):
     path = os.path.join(tmp, 'source.c' if c else 'source.cpp')
     with open(path, 'wb') as f:
         f.write(data)
-    done = run('html5', data, ['-l', 'c'] if c else [])
+    # Read as UTF-8, as clang reads it.
+    done = run('html5', data, MODEL_ARGS['html5'] + (['-l', 'c'] if c else []))
     ours = page_classes(done.stdout, len(data))
     clangs = reference_classes(data, clang_tokens(path, data, c),
                                C_KEYWORD_SET if c else KEYWORD_SET, not c)

@@ -8,8 +8,8 @@ Usage: test_lines.py BIN_DIR"""
 import os
 import re
 
-from morvel_test import (BLOCK_EDGE, HERE, PAGES, Results, code_of, platform_input, read_marked,
-                         run, unbalanced_lines, unpicture)
+from morvel_test import (BLOCK_EDGE, HERE, MODEL_ARGS, PAGES, Results, code_of, model_stderr,
+                         platform_input, read_marked, run, unbalanced_lines, unpicture)
 import c_like
 from scanner_cases import C_CASES, HTML5_CASES, TEXT_CASES
 
@@ -55,9 +55,12 @@ def sources():
 
 def check_lines(title, source, args):
     data = platform_input(source, 'html5')
+    # Read as UTF-8, the text after its U+FFFD spans is the input's bytes.
+    args = MODEL_ARGS['html5'] + args
     page = run('html5', source, args)
     lines = run('html5', source, ['--lines'] + args)
-    r.check(title + ': status', lines.returncode == 0 and lines.stderr == b'',
+    r.check(title + ': status, and bad bytes named as on the page',
+            lines.returncode == 0 and lines.stderr == page.stderr == model_stderr('html5', source),
             '%d %r' % (lines.returncode, lines.stderr))
     out = native(lines.stdout)
     r.check(title + ': one line out for each line in', out.count(b'\n') == data.count(b'\n'),

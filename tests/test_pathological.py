@@ -4,8 +4,8 @@ Shift_JIS programs'; morvel-html5's come from the model of its rules."""
 import os
 import subprocess
 
-from morvel_test import (LINES_PER_BLOCK, PROGRAMS, anchor, block_edge, code_of, TOKENS, WINDOWS, Results, command, escaped, expected_page,
-                         message, platform_output, run_argv, with_tags)
+from morvel_test import (LINES_PER_BLOCK, MODEL_ARGS, PROGRAMS, anchor, block_edge, code_of, TOKENS, WINDOWS, Results, command, escaped, expected_page,
+                         message, model_stderr, platform_output, run_argv, with_tags)
 
 
 ALL_BYTES = bytes(range(256))
@@ -60,7 +60,8 @@ for name in PROGRAMS:
             r.skip(label, 'Wine gives a program whose standard output is closed a stand-in')
             continue
         try:
-            done = run_argv(command(name), input=source, capture_output=True,
+            done = run_argv(command(name, MODEL_ARGS.get(name, [])), input=source,
+                            capture_output=True,
                                   timeout=30, preexec_fn=(lambda fd=closed: os.close(fd))
                                   if closed is not None else None)
         except subprocess.TimeoutExpired:
@@ -75,6 +76,7 @@ for name in PROGRAMS:
             r.check(label + ': status 1 and message', done.returncode == 1 and done.stderr == want,
                     '%d %r' % (done.returncode, done.stderr))
         else:
-            r.check(label + ': status 0, quiet', done.returncode == 0 and done.stderr == b'',
+            r.check(label + ': status 0, and only bad bytes named',
+                    done.returncode == 0 and done.stderr == model_stderr(name, source),
                     '%d %r' % (done.returncode, done.stderr[:200]))
 r.finish()

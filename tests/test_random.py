@@ -11,7 +11,7 @@ import random
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-from morvel_test import EMULATOR, PROGRAMS, Results, expected_page, run
+from morvel_test import EMULATOR, MODEL_ARGS, PROGRAMS, Results, expected_page, model_stderr, run
 
 PIECES = [
     b'int', b'if', b'while', b'return', b'wchar_t', b'reinterpret_cast', b'inter', b'x_if',
@@ -44,12 +44,13 @@ def boundary_sources():
 
 def run_case(name, data, from_file):
     """Standard input a pipe, or a file: the runtime reads ahead differently."""
+    args = MODEL_ARGS.get(name, [])
     if not from_file:
-        return run(name, data)
+        return run(name, data, args)
     with tempfile.TemporaryFile() as f:
         f.write(data)
         f.seek(0)
-        return run(name, stdin=f, input=None)
+        return run(name, args=args, stdin=f, input=None)
 
 
 def main():
@@ -64,8 +65,9 @@ def main():
             label = '%s: %s (%d bytes, from a %s)' % (name, title, len(data),
                                                      'file' if from_file else 'pipe')
             r.same(label, done.stdout, expected_page(name, data))
-            r.check(label + ': status', done.returncode == 0 and done.stderr == b'',
-                    '%d %r' % (done.returncode, done.stderr))
+            r.check(label + ': status',
+                    done.returncode == 0 and done.stderr == model_stderr(name, data),
+                    '%d %r' % (done.returncode, done.stderr[:300]))
     r.finish()
 
 

@@ -5,8 +5,8 @@ model of morvel-html5's rules, which the random test trusts, is held to its
 cases too, and the engine to the model on the Shift_JIS cases' inputs."""
 from concurrent.futures import ThreadPoolExecutor
 
-from morvel_test import (EMULATOR, PROGRAMS, TOKENS, Results, expected_page, model_body, page,
-                         platform_input, run, with_tags)
+from morvel_test import (EMULATOR, MODEL_ARGS, PROGRAMS, TOKENS, Results, expected_page,
+                         model_body, model_stderr, page, platform_input, run, with_tags)
 from scanner_cases import C_CASES, CASES, FOUR_CASES, HTML5_CASES, TEXT_CASES
 
 r = Results()
@@ -22,8 +22,10 @@ for name in TOKENS:
 # Runs under an emulator start slowly; side by side they cost little more than one.
 with ThreadPoolExecutor(max_workers=8 if EMULATOR else 1) as pool:
     for (name, title, source, body, _), done in zip(
-            jobs, pool.map(lambda job: run(job[0], job[2], job[4]), jobs)):
+            jobs, pool.map(lambda job: run(job[0], job[2], MODEL_ARGS.get(job[0], []) + job[4]),
+                           jobs)):
         r.same('%s: %s' % (name, title), done.stdout, expected_page(name, source, body))
-        r.check('%s: %s: status' % (name, title), done.returncode == 0 and done.stderr == b'',
+        r.check('%s: %s: status' % (name, title),
+                done.returncode == 0 and done.stderr == model_stderr(name, source),
                 '%d %r' % (done.returncode, done.stderr))
 r.finish()

@@ -1,0 +1,77 @@
+#ifndef MORVEL_DECODE_H
+#define MORVEL_DECODE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// The input's text decoded to UTF-8 before the scanner reads it, as the
+// browser decodes each encoding. What a page may not hold comes out as a
+// marker byte, which no UTF-8 text has, with what it stands for kept aside
+// until the scanner writes it.
+
+enum text_encoding : unsigned char {
+    ENCODING_AUTO, // not yet known: the first bytes decide
+    ENCODING_UTF_8,
+    ENCODING_UTF_16LE,
+    ENCODING_UTF_16BE,
+    ENCODING_SHIFT_JIS,
+    ENCODING_EUC_JP,
+    ENCODING_ISO_2022_JP,
+    ENCODING_WINDOWS_1252,
+};
+
+// Bytes that are no text in their encoding: one U+FFFD each.
+constexpr unsigned char MARK_BAD = 0xFF;
+// A character that a page may not hold (C1 controls, noncharacters).
+constexpr unsigned char MARK_CONTROL = 0xFE;
+
+inline bool is_decoded_mark(int c) { return c >= MARK_CONTROL; }
+
+// How the decoder learns its encoding, and whom it tells of bad bytes.
+struct decode_choices {
+    text_encoding encoding;   // ENCODING_AUTO: detected
+    const char *program_name; // before each warning; null: no warnings
+    const char *input_name;
+};
+
+// The encoding that a label names (case aside, as browsers take them, and
+// "auto"); false for none.
+bool encoding_named(const char *label, text_encoding &found);
+
+// The name that warnings give it.
+const char *encoding_title(text_encoding encoding);
+
+// One marker's meaning: bad bytes (1 to 3 of them), or a character.
+struct decoded_mark {
+    unsigned char count; // bytes; 0: a character
+    unsigned char bytes[3];
+};
+
+struct source;
+
+// Decodes what is read of the input into out, up to room bytes (at least
+// 8): gives how many; 0 with more to come means that more must be read.
+std::size_t decode_text(source &in, unsigned char *out, std::size_t room);
+
+// Writes the marker c, next in the text, as its span; line is the number
+// of its line, from 1, for its warning. False when a write failed.
+bool put_decoded_mark(source &in, int c, unsigned long long line, std::FILE *out);
+
+// Says how many bad places the warnings left out.
+void finish_decoding(const source &in);
+
+// How the first bytes decide, at the first byte that is not ASCII or at
+// ISO-2022-JP's first escape: the window is the bytes from there on, so
+// many as are read (up to detect_window), the whole rest when ended;
+// before is the byte before it (0: none).
+constexpr std::size_t detect_window = 1024;
+text_encoding detect_encoding(const unsigned char *window, std::size_t length, int before);
+
+// Under auto, before anything: a byte-order mark, or UTF-16's pattern of
+// NULs in the first bytes; gives the encoding and the mark's length, or
+// ENCODING_AUTO.
+text_encoding encoding_at_start(const unsigned char *bytes, std::size_t length,
+                                std::size_t &mark_length);
+
+#endif
