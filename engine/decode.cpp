@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/decode_tables.h"
+#include "engine/sink.h"
 #include "engine/source.h"
 #include "engine/stdio_calls.h"
 
@@ -478,7 +479,7 @@ std::size_t decode_text(source &in, unsigned char *out, std::size_t room) {
     return made;
 }
 
-bool put_decoded_mark(source &in, int c, unsigned long long line, std::FILE *out) {
+bool put_decoded_mark(source &in, int c, unsigned long long line, sink *out) {
     static const char hex[] = "0123456789ABCDEF";
     const decoded_mark &mark = in.marks[in.marks_put++ % most_marks];
     // Room for the longest: three bytes' title.

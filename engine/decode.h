@@ -49,6 +49,7 @@ struct decoded_mark {
 };
 
 struct source;
+struct sink;
 
 // Decodes what is read of the input into out, up to room bytes (at least
 // 8): gives how many; 0 with more to come means that more must be read.
@@ -56,7 +57,7 @@ std::size_t decode_text(source &in, unsigned char *out, std::size_t room);
 
 // Writes the marker c, next in the text, as its span; line is the number
 // of its line, from 1, for its warning. False when a write failed.
-bool put_decoded_mark(source &in, int c, unsigned long long line, std::FILE *out);
+bool put_decoded_mark(source &in, int c, unsigned long long line, sink *out);
 
 // Says how many bad places the warnings left out.
 void finish_decoding(const source &in);

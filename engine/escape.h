@@ -77,7 +77,9 @@ inline bool put_text(const char *text, std::FILE *out) {
     return true;
 }
 
-inline bool put_escaped(const std::array<const char *, 256> &table, int byte, std::FILE *out) {
+// (out a FILE, or the token scanner's own buffer).
+template <typename Out>
+inline bool put_escaped(const std::array<const char *, 256> &table, int byte, Out out) {
     if (const char *replacement = table[static_cast<unsigned char>(byte)])
         return put_text(replacement, out);
     return write_byte(byte, out) != EOF;

@@ -109,7 +109,7 @@ namespace {
 
 // Any line end but the common one.
 MORVEL_NOINLINE int put_other_line_end(scanner &s, int c, const mark_tags *open) {
-    std::FILE *const out = s.out;
+    sink *const out = s.out;
     bool lone_cr = false;
     bool cr_lf = false;
     if (c == '\r') {
@@ -173,11 +173,11 @@ int put_line_end(scanner &s, int c, const mark_tags *open) {
     return put_other_line_end(s, c, open);
 }
 
-bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choices, bool anchors) {
+bool start_scan(scanner &s, source &in, sink &out, const scan_choices &choices, bool anchors) {
     s.in = &in;
     s.anchors = anchors && !choices.lines;
     s.id_prefix = choices.id_prefix;
-    s.out = out;
+    s.out = &out;
     s.errors = {0, 0};
     s.lines = choices.lines;
     s.mark_closed = false;
@@ -199,7 +199,7 @@ bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choi
     s.next_byte = read_byte(in);
     make_anchor(s);
     s.line_element_open = s.next_byte != EOF && s.line_open != nullptr;
-    if (s.line_element_open && write_text(s.line_open, out) == EOF) {
+    if (s.line_element_open && write_text(s.line_open, &out) == EOF) {
         s.errors.write_error = failure_reason();
         return false;
     }

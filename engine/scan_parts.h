@@ -14,6 +14,7 @@
 #include "engine/escape.h"
 #include "engine/keywords.h"
 #include "engine/scan.h"
+#include "engine/sink.h"
 #include "engine/source.h"
 #include "engine/stdio_calls.h"
 
@@ -62,7 +63,7 @@ constexpr std::size_t tag_room = 64;
 // Where one page's token scan is; local to one call of scan_tokens.
 struct scanner {
     source *in;
-    std::FILE *out;
+    sink *out;
     stream_errors errors;
     int next_byte; // the byte in hand for the next state, or NO_BYTE
     bool lines;    // each line closes what it opened, and no anchors
@@ -101,18 +102,19 @@ struct scanner {
 
 // Every write below gives false when it failed, and its caller stops there:
 // the first failed write ends the scan, so nothing is written after it.
-inline bool put_run(const char *bytes, std::size_t length, std::FILE *out) {
+// (out a FILE for the older loops, a sink for the token loops).
+template <typename Out> inline bool put_run(const char *bytes, std::size_t length, Out out) {
     return write_run(bytes, length, out) == length;
 }
 
-inline bool put_tag(const measured_tag &tag, std::FILE *out) {
+template <typename Out> inline bool put_tag(const measured_tag &tag, Out out) {
     return tag.length == 0 || put_run(tag.text, tag.length, out);
 }
 
 using escapes = std::array<const char *, 256>;
 
-inline bool put_escaped_run(const escapes &table, const char *bytes, std::size_t length,
-                            std::FILE *out) {
+template <typename Out>
+inline bool put_escaped_run(const escapes &table, const char *bytes, std::size_t length, Out out) {
     for (std::size_t i = 0; i < length; ++i)
         if (!put_escaped(table, static_cast<unsigned char>(bytes[i]), out))
             return false;
@@ -184,12 +186,13 @@ int put_line_end(scanner &s, int c, const mark_tags *open);
 
 // Sets s up for a page and writes the first line's anchor where lines are
 // numbered and there is input; false when that write failed.
-bool start_scan(scanner &s, source &in, std::FILE *out, const scan_choices &choices, bool anchors);
+bool start_scan(scanner &s, source &in, sink &out, const scan_choices &choices, bool anchors);
 
 // A keyword goes out in one write, tags and word together, since a call into
 // stdio costs more than the bytes. Tags too long for the buffer go apart.
 
-inline bool put_keyword(const measured_tag &open, const measured_tag &close, std::FILE *out,
+template <typename Out>
+inline bool put_keyword(const measured_tag &open, const measured_tag &close, Out out,
                         const char *word, std::size_t length) {
     if (open.length > tag_room || close.length > tag_room)
         return put_tag(open, out) && put_run(word, length, out) && put_tag(close, out);

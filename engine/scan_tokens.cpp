@@ -284,7 +284,7 @@ inline name_char name_char_at(const token_rules &r, scanner &s, int c) {
 // byte after the name.
 int put_rest_of_name(const token_rules &r, scanner &s, int c) {
     source &in = *s.in;
-    std::FILE *const out = s.out;
+    sink *const out = s.out;
     for (;;) {
         while (is_word_class(code_class(r, c))) {
             if (write_byte(c, out) == EOF)
@@ -361,7 +361,7 @@ inline bool put_token_keyword(const token_rules &r, scanner &s, const char *word
 // First: the word is the first token of its logical line.
 int put_held_word(const token_rules &r, scanner &s, int c, bool first) {
     source &in = *s.in;
-    std::FILE *const out = s.out;
+    sink *const out = s.out;
     char word[longest_keyword];
     std::size_t length = 0;
     const std::size_t limit = r.hold_from[c];
@@ -420,7 +420,7 @@ inline bool is_exponent(int c) { return c == 'e' || c == 'E' || c == 'p' || c ==
 // letter or "_" follows ends it and opens a character literal.
 int put_number(const token_rules &r, scanner &s, int c, bool dot) {
     source &in = *s.in;
-    std::FILE *const out = s.out;
+    sink *const out = s.out;
     if (!put_tag(r.number_open, out) || (dot && write_byte('.', out) == EOF))
         return WRITE_FAILED;
     // An exponent's letter right after a digit separator takes no sign: 1'e+1.
@@ -468,7 +468,7 @@ struct held_blanks {
     std::size_t count;
 };
 
-bool put_held(const held_blanks &held, std::FILE *out) {
+bool put_held(const held_blanks &held, sink *out) {
     const std::size_t first_run = std::min(held.count, most_held_blanks - held.first);
     return put_run(held.bytes + held.first, first_run, out) &&
            put_run(held.bytes, held.count - first_run, out);
@@ -478,7 +478,7 @@ bool put_held(const held_blanks &held, std::FILE *out) {
 // ends first, the blanks before its end stay outside the span.
 int put_header_name(const token_rules &r, scanner &s) {
     source &in = *s.in;
-    std::FILE *const out = s.out;
+    sink *const out = s.out;
     if (!put_tag(r.string.open, out) || !put_text("&lt;", out))
         return WRITE_FAILED;
     held_blanks held = {{}, 0, 0};
@@ -529,7 +529,7 @@ bool names_header(const char *name, std::size_t length) {
 // no ":" follows are ordinary text.
 int put_directive(const token_rules &r, scanner &s, int c) {
     source &in = *s.in;
-    std::FILE *const out = s.out;
+    sink *const out = s.out;
     int after = read_byte(in);
     const char *introducer = "#";
     if (c == '%') {
@@ -589,7 +589,7 @@ int put_directive(const token_rules &r, scanner &s, int c) {
 // or WRITE_FAILED.
 int put_line_comment(const token_rules &r, scanner &s) {
     source &in = *s.in;
-    std::FILE *const out = s.out;
+    sink *const out = s.out;
     if (!put_tag(r.comment.open, out) || !put_text("//", out))
         return WRITE_FAILED;
     int c = read_byte(in);
@@ -637,7 +637,7 @@ int opened_state(int c) {
 
 int scan_code(const token_rules &r, scanner &s, int c) {
     source &in = *s.in;
-    std::FILE *const out = s.out;
+    sink *const out = s.out;
     const unsigned short *const code_step = r.code_step;
     std::size_t row = s.line_start ? LINE_START : OUTSIDE_WORD;
     for (;;) {
@@ -747,7 +747,7 @@ int scan_code(const token_rules &r, scanner &s, int c) {
 // The rest of a block comment, whose "/*" is out.
 int scan_comment(const token_rules &r, scanner &s, int c) {
     source &in = *s.in;
-    std::FILE *const out = s.out;
+    sink *const out = s.out;
     // The asterisk of "/*" is not the one of a "*/": "/*/" is no comment yet.
     int previous_char = 0;
     for (;;) {
@@ -790,7 +790,7 @@ int scan_literal(const token_rules &r, scanner &s, int c, unsigned char closing_
                  const mark_tags &literal) {
     const measured_tag &close = literal.close;
     source &in = *s.in;
-    std::FILE *const out = s.out;
+    sink *const out = s.out;
     bool escaped = false;
     for (;;) {
         const unsigned char kind = text_class(r, c);
@@ -883,10 +883,12 @@ int put_suffix(const token_rules &r, scanner &s, int c, bool after_string) {
 
 MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile,
                                           const scan_choices &choices, std::FILE *file,
-                                          std::FILE *out) {
+                                          std::FILE *page_file) {
     const token_rules r = make_token_rules(profile);
     source in;
     start_source(in, file, choices.replace_tabs, choices.decoding);
+    sink out;
+    start_sink(out, page_file);
     scanner s;
     const bool room = r.keyword_open.length != 0 && r.keyword_open.length <= tag_room &&
                       r.keyword_close.length <= tag_room;
@@ -943,8 +945,8 @@ MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile,
         closing = &r.string.close;
     else if (scan_state == SCAN_CHAR)
         closing = &r.chr.close;
-    if ((closing != nullptr && !s.mark_closed && !put_tag(*closing, out)) ||
-        (s.line_element_open && write_text(s.line_close, out) == EOF))
+    if ((closing != nullptr && !s.mark_closed && !put_tag(*closing, &out)) ||
+        (s.line_element_open && write_text(s.line_close, &out) == EOF) || !flush_sink(out))
         s.errors.write_error = failure_reason();
     return s.errors;
 }
