@@ -108,6 +108,9 @@ BAD = [
     # backslash is one, as the line's own was a yen sign in JIS-Roman.
     ('ISO-2022-JP: a line feed returns to ASCII', 'iso-2022-jp', b'\x1b(J\\\n\\',
      '¥\n'.encode() + b'<a id="L2" href="#L2" tabindex="-1" aria-hidden="true"></a>\\', b''),
+    ('ISO-2022-JP: a line feed after a lead byte ends the line', 'iso-2022-jp', b'\x1b$B0\n\\',
+     bad('30') + b'\n<a id="L2" href="#L2" tabindex="-1" aria-hidden="true"></a>\\',
+     warning('1:4', 'byte 30 is', 'ISO-2022-JP')),
     ('windows-1252: an unassigned byte is a C1 control', 'windows-1252', b'x\x81y',
      b'x' + refused(0x81) + b'y', b''),
     ('UTF-8: a C1 control and a noncharacter', 'utf-8', b'\xc2\x85\xef\xbf\xbe',

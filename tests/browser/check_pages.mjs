@@ -9,6 +9,7 @@ import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSyn
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { checkDecoding } from './check_decoding.mjs';
 import { launch } from './chromium.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -630,6 +631,7 @@ try {
   await checkWrap(browser, work);
   await checkFirstLine(browser, work);
   await checkFragments(browser, work);
+  await checkDecoding(browser, binDir, check);
 } finally {
   await browser.close();
   rmSync(work, { recursive: true, force: true });
