@@ -93,7 +93,10 @@ def nu_problems(paths):
         return {path: ['vnu gave no report: %r' % done.stderr[:200]] for path in paths}
     for m in messages:
         path = m.get('url', '').replace('file:', '', 1)
-        if VNU_ADVICE in m.get('message', ''):
+        # Advice only: a language not declared, or text not in NFC (the
+        # author's text stays as it was written).
+        if VNU_ADVICE in m.get('message', '') or (
+                m.get('type') == 'info' and 'Normalization Form C' in m.get('message', '')):
             continue
         found.setdefault(path, []).append('%s: %s' % (m.get('type'), m.get('message')))
     return found
@@ -112,6 +115,28 @@ def inputs_for(name):
         with open(fixture, 'rb') as f:
             items.append((os.path.basename(fixture), f.read()))
     return items + [('generated %d' % i, s) for i, s in enumerate(generated)]
+
+
+def byte_pages(tmp):
+    """Every byte value alone, and every pair, under auto: the programs' pages
+    of the single bytes, and one page of all the pairs' lines (in one process:
+    a process a pair would take minutes)."""
+    made = []
+    def write_single(b):
+        path = os.path.join(tmp, 'byte-%02x.html' % b)
+        with open(path, 'wb') as f:
+            f.write(run('html5', bytes([b])).stdout)
+        return ('html5', 'byte %02X alone, under auto' % b, path)
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        made += list(pool.map(write_single, range(256)))
+    done = subprocess.run([option('auto-lines')], capture_output=True, check=True)
+    page = run('html5', b'x').stdout
+    first = b'<a id="L1" href="#L1" tabindex="-1" aria-hidden="true"></a>x'
+    path = os.path.join(tmp, 'byte-pairs.html')
+    with open(path, 'wb') as f:
+        f.write(page.replace(first, done.stdout, 1))
+    made.append(('html5', 'every byte and every pair of bytes, under auto, as lines', path))
+    return made
 
 
 def options_pages(tmp):
@@ -167,6 +192,7 @@ with tempfile.TemporaryDirectory() as tmp:
         if 'html5' in PROGRAMS:
             pages = list(pool.map(write, [('html5', item) for item in inputs_for('html5')]))
             pages += options_pages(tmp)
+            pages += byte_pages(tmp)
             found = nu_problems([path for _, _, path in pages])
             for name, title, path in pages:
                 r.check('%s %s is valid' % (name, title), not found.get(path),
