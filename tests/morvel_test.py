@@ -438,7 +438,8 @@ def warnings_of(data, name='standard input', encoding='UTF-8', places=None):
     if len(places) > 10:
         out.append(b'morvel-html5: %s: %d more places with bytes that are not %s\n' % (
             name.encode(), len(places) - 10, encoding.encode()))
-    return b''.join(out)
+    # Messages are text, with CR LF on Windows.
+    return platform_output(b''.join(out))
 
 
 def model_stderr(name, data):

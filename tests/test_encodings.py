@@ -8,7 +8,7 @@ in the closing notes and the browser test."""
 import os
 import tempfile
 
-from morvel_test import EMULATOR, Results, code_of, run
+from morvel_test import Results, code_of, platform_output, run
 
 r = Results()
 TRY = b"Try 'morvel-html5 --help'.\n"
@@ -77,8 +77,8 @@ def refused(cp):
 
 
 def warning(place, words, encoding):
-    return b'morvel-html5: standard input:%s: %s not %s\n' % (place.encode(), words.encode(),
-                                                              encoding.encode())
+    return platform_output(b'morvel-html5: standard input:%s: %s not %s\n' % (
+        place.encode(), words.encode(), encoding.encode()))
 
 
 # Bytes that are no text, as the browser's decoders read them: the code
@@ -128,15 +128,15 @@ many = b'\xff' * 12 + b'\r\n\xfe'
 done = page_of(many, ['-e', 'utf-8'])
 r.same('the first ten bad places, then how many more', done.stderr,
        b''.join(warning('1:%d' % k, 'byte FF is', 'UTF-8') for k in range(1, 11)) +
-       b'morvel-html5: standard input: 3 more places with bytes that are not UTF-8\n')
+       platform_output(b'morvel-html5: standard input: 3 more places with bytes that are not UTF-8\n'))
 with tempfile.TemporaryDirectory() as tmp:
     path = os.path.join(tmp, 'x.c')
     with open(path, 'wb') as f:
         f.write(b'int a;\r// \xe9\xe8\n')
     done = run('html5', args=['-e', 'utf-8', path])
-    r.same('a FILE is named, lines end at CR too', done.stderr,
-           ('morvel-html5: %s:2:4: byte E9 is not UTF-8\n'
-            'morvel-html5: %s:2:5: byte E8 is not UTF-8\n' % (path, path)).encode())
+    r.same('a FILE is named, lines end at CR too', done.stderr, platform_output(
+        ('morvel-html5: %s:2:4: byte E9 is not UTF-8\n'
+         'morvel-html5: %s:2:5: byte E8 is not UTF-8\n' % (path, path)).encode()))
 
 # A named encoding wins over a byte-order mark: only its own is dropped.
 for title, args, data, code in [
@@ -161,8 +161,9 @@ for title, data, code in [
 # The names: case aside, and a usage error for one that is none.
 done = page_of(b'x', ['--encoding=klingon'])
 r.same('an unknown encoding: usage error', (done.returncode, done.stdout, done.stderr), (
-    2, b'', b"morvel-html5: --encoding must be auto or a name of utf-8, utf-16le, utf-16be, "
-            b"shift_jis, euc-jp, iso-2022-jp or windows-1252: 'klingon'\n" + TRY))
+    2, b'', platform_output(b"morvel-html5: --encoding must be auto or a name of utf-8, utf-16le, "
+                            b"utf-16be, shift_jis, euc-jp, iso-2022-jp or windows-1252: "
+                            b"'klingon'\n" + TRY)))
 done = page_of(b'x', ['-e'])
 r.check('-e needs a name', done.returncode == 2 and done.stdout == b'', repr(done.stderr))
 
