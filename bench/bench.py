@@ -77,6 +77,24 @@ def corpus(size):
     return path
 
 
+JAPANESE_LINE = '// 漢字とかなの説明: ソース表示の新規機能を確かめる\n'
+
+
+def japanese_corpus(size, codec):
+    """The headers corpus with a line of Japanese after every tenth line, in
+    codec: what a decoder must read a double-byte text from."""
+    path = os.path.join(OUT, 'corpus-ja-%s.cpp' % codec)
+    if os.path.exists(path):
+        return path
+    with open(corpus(size), 'rb') as f:
+        lines = f.read().split(b'\n')
+    extra = JAPANESE_LINE.encode(codec)
+    with open(path, 'wb') as out:
+        for i, line in enumerate(lines):
+            out.write(line + b'\n' + (extra if i % 10 == 9 else b''))
+    return path
+
+
 def instructions(program, path):
     """Instructions that valgrind counts for one run on this input."""
     result = os.path.join(OUT, 'callgrind.out')
@@ -215,6 +233,14 @@ def main():
             goal, met = '≤ %.2f' % limit, ipb <= limit
         program_lines.append('| morvel-%s | %.2f | %s | %s |' % (name, ipb, goal,
                                                                'yes' if met else '**no**'))
+    # morvel-html5 on text it decodes: a figure, with no goal.
+    html5 = os.path.join(BUILD, 'morvel-html5')
+    program_lines += ['', 'morvel-html5 on the same headers with a line of Japanese after every '
+                      'tenth line, read under auto (callgrind, instructions per input byte):', '',
+                      '| input | instructions per byte |', '|---|---|']
+    for label, codec in (('UTF-8', 'utf-8'), ('Shift_JIS', 'cp932'), ('EUC-JP', 'euc_jp')):
+        program_lines.append('| %s | %.2f |' % (
+            label, per_byte(html5, japanese_corpus(2 * MIB, codec), empty)))
     if options.instructions:
         print('\n'.join(program_lines))
         return

@@ -267,6 +267,13 @@ std::size_t put_utf_8(std::uint32_t cp, unsigned char *out) {
     return 4;
 }
 
+// Where ASCII bytes are the same characters, whatever stands around them.
+bool keeps_ascii(text_encoding encoding) {
+    return encoding == ENCODING_AUTO || encoding == ENCODING_UTF_8 ||
+           encoding == ENCODING_SHIFT_JIS || encoding == ENCODING_EUC_JP ||
+           encoding == ENCODING_WINDOWS_1252;
+}
+
 // Where each line end is a byte of its own, in every encoding here but
 // UTF-16, whose characters' line ends are tracked one by one.
 bool is_bytewise(text_encoding encoding) {
@@ -432,7 +439,7 @@ std::size_t decode_text(source &in, unsigned char *out, std::size_t room) {
     // The last four bytes of room are for one character's UTF-8.
     while (at < end && made + 4 <= room) {
         const bool undecided = in.encoding == ENCODING_AUTO;
-        if (undecided || in.encoding == ENCODING_UTF_8) {
+        if (keeps_ascii(in.encoding)) {
             // ASCII passes as it is; undecided, up to an escape.
             std::size_t run = ascii_prefix(raw + at, std::min(end - at, room - made));
             if (undecided)
