@@ -21,7 +21,7 @@ import tempfile
 import time
 import urllib.request
 
-from morvel_test import HERE, PAGES, Results, note_skip, read_marked, unbalanced_lines
+from morvel_test import HERE, PAGES, Results, note_skip, read_marked, unbalanced_lines, unpicture
 
 ROOT = os.path.dirname(HERE)
 CGIT = '/usr/lib/cgit/cgit.cgi'
@@ -64,7 +64,16 @@ with open(os.path.join(PAGES, 'sample.utf8.c'), 'rb') as f:
     FILES['sample.c'] = f.read()
 with open(os.path.join(ROOT, 'docs', 'sample.utf8.cpp'), 'rb') as f:
     FILES['sample.cpp'] = f.read()
-CODE = {'tabs.c', 'list.h', 'wide.cpp', 'sample.c', 'sample.cpp'}
+# Japanese source as it is saved: EUC-JP, and Shift_JIS with second bytes
+# 0x5C in a string and a comment. The hosts show its text, decoded.
+JAPANESE = ('#include <stdio.h>\n// 漢字とかなの説明: ソース表示\nint main() {\n'
+            '    const char *s = "ソ能表"; // 新規機能\n    return 0; /* 終わり */\n}\n')
+FILES['euc.c'] = JAPANESE.encode('euc_jp')
+FILES['sjis.cpp'] = JAPANESE.encode('cp932')
+CODE = {'tabs.c', 'list.h', 'wide.cpp', 'sample.c', 'sample.cpp', 'euc.c', 'sjis.cpp'}
+# The text that each file holds: all UTF-8 but these.
+TEXT = {name: JAPANESE.encode() if name in ('euc.c', 'sjis.cpp') else data
+        for name, data in FILES.items()}
 
 
 def make_repository(folder):
@@ -146,6 +155,17 @@ def lines_of(data):
         data.decode('utf-8').split('\n')
 
 
+def gitweb_lines_of(data):
+    lines = data.split(b'\n')[:-1] if data.endswith(b'\n') else data.split(b'\n')
+    out = []
+    for line in lines:
+        try:
+            out.append(line.decode('utf-8'))
+        except UnicodeDecodeError:
+            out.append(line.decode('latin1'))
+    return out
+
+
 def check_cgit(r, port, name, data):
     status, _, page = fetch(port, '/cgit.cgi/repo/tree/%s' % name)
     title = 'cgit %s' % name
@@ -187,10 +207,13 @@ def check_gitweb(r, port, name, data, xmllint):
                 done.stderr.decode(errors='replace')[:300])
     lines = re.findall(rb'<div class="pre"><a id="l\d+" href="[^"]*" class="linenr">\s*\d+</a> '
                        rb'(.*?)</div>\n', page)
-    want = [line.expandtabs(8) for line in lines_of(data)]
+    # gitweb hands its highlighter the blob turned into UTF-8 already, a
+    # line that is no UTF-8 read as its fallback encoding, latin1.
+    want = [line.expandtabs(8) for line in gitweb_lines_of(data)]
     r.check(title + ': one <div class="pre"> a line', len(lines) == len(want),
             '%d for %d' % (len(lines), len(want)))
-    got = [html.unescape(read_marked(line)[0].decode('utf-8')) for line in lines]
+    # (C1 controls of that reading are U+FFFD spans: the characters back.)
+    got = [html.unescape(read_marked(unpicture(line))[0].decode('utf-8')) for line in lines]
     r.same(title + ': each line the file\'s, tabs replaced', got, want)
     marked = any(b'class="keyword"' in line or b'class="comment"' in line for line in lines)
     r.check(title + (': marked' if name in CODE else ': nothing marked'),
@@ -220,7 +243,7 @@ def main():
                 except OSError:
                     time.sleep(0.1)
             for name, data in FILES.items():
-                check_cgit(r, port, name, data)
+                check_cgit(r, port, name, TEXT[name])
                 check_gitweb(r, port, name, data, xmllint)
             node, playwright, chromium = option('node'), option('playwright'), option('chromium')
             if not (node and playwright and chromium):
