@@ -331,35 +331,19 @@ std::size_t ascii_prefix(const unsigned char *p, std::size_t count) {
 
 // A UTF-8 sequence from 0x80 up at p, as strictly as the browser reads it.
 unit utf_8_unit(const unsigned char *p, std::size_t left, bool ended) {
-    const int lead = p[0];
-    std::size_t length;
-    std::uint32_t cp;
-    int low = 0x80, high = 0xBF; // the second byte's range
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = static_cast<std::uint32_t>(lead & 0x1F);
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = static_cast<std::uint32_t>(lead & 0x0F);
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = static_cast<std::uint32_t>(lead & 0x07);
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
+    const utf_8_lead lead = utf_8_lead_of(p[0]);
+    if (lead.length == 0)
         return bad(1);
-    }
-    for (std::size_t k = 1; k < length; ++k) {
+    std::uint32_t cp = lead.bits;
+    for (std::size_t k = 1; k < lead.length; ++k) {
         if (k == left)
             return ended ? bad(k) : wait_for_more;
         const int b = p[k];
-        if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF))
+        if (b < (k == 1 ? lead.low : 0x80) || b > (k == 1 ? lead.high : 0xBF))
             return bad(k); // b is read again
         cp = cp << 6 | static_cast<std::uint32_t>(b & 0x3F);
     }
-    return character(length, cp);
+    return character(lead.length, cp);
 }
 
 unit unit_at(source &in, const unsigned char *p, std::size_t left) {

@@ -28,6 +28,26 @@ constexpr unsigned char MARK_CONTROL = 0xFE;
 
 inline bool is_decoded_mark(int c) { return c >= MARK_CONTROL; }
 
+// What a UTF-8 sequence that starts with lead is, as strictly as browsers
+// and compilers read it: its length (0: lead starts none), the range of
+// its second byte (the others are 0x80 to 0xBF), and lead's bits.
+struct utf_8_lead {
+    std::size_t length;
+    int low, high;
+    std::uint32_t bits;
+};
+
+inline utf_8_lead utf_8_lead_of(int lead) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(lead);
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return {2, 0x80, 0xBF, bits & 0x1F};
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return {3, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF, bits & 0x0F};
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return {4, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF, bits & 0x07};
+    return {0, 0, 0, 0};
+}
+
 // How the decoder learns its encoding, and whom it tells of bad bytes.
 struct decode_choices {
     text_encoding encoding;   // ENCODING_AUTO: detected

@@ -131,23 +131,12 @@ void count_utf_8(const unsigned char *p, std::size_t length, std::size_t &valid,
             ++i;
             continue;
         }
-        std::size_t need = 0;
-        int low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            need = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            need = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            need = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
+        const utf_8_lead lead_of = utf_8_lead_of(lead);
+        const std::size_t need = lead_of.length;
         std::size_t k = 1;
         while (need != 0 && k < need && i + k < length) {
             const int b = p[i + k];
-            if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF))
+            if (b < (k == 1 ? lead_of.low : 0x80) || b > (k == 1 ? lead_of.high : 0xBF))
                 break;
             ++k;
         }

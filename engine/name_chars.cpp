@@ -42,34 +42,19 @@ int hex_value(int b) {
 
 // A UTF-8 sequence from lead byte c on, as strictly as the compiler decodes.
 name_char look_at_utf8(source &in, int c, bool c_rules) {
-    std::size_t length;
-    std::uint32_t cp;
-    int low = 0x80, high = 0xBF; // the second byte's range
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        cp = static_cast<std::uint32_t>(c & 0x1F);
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        cp = static_cast<std::uint32_t>(c & 0x0F);
-        low = c == 0xE0 ? 0xA0 : 0x80;
-        high = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        cp = static_cast<std::uint32_t>(c & 0x07);
-        low = c == 0xF0 ? 0x90 : 0x80;
-        high = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
+    const utf_8_lead lead = utf_8_lead_of(c);
+    if (lead.length == 0)
         return {1, false, false}; // no lead byte
-    }
-    for (std::size_t k = 1; k < length; ++k) {
+    std::uint32_t cp = lead.bits;
+    for (std::size_t k = 1; k < lead.length; ++k) {
         const int b = byte_ahead(in, c, k);
-        if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF))
+        if (b < (k == 1 ? lead.low : 0x80) || b > (k == 1 ? lead.high : 0xBF))
             return {1, false, false};
         cp = cp << 6 | static_cast<std::uint32_t>(b & 0x3F);
     }
     if (is_unicode_space(cp))
-        return {length, false, false};
-    return {length, true, is_name_start(cp, c_rules)};
+        return {lead.length, false, false};
+    return {lead.length, true, is_name_start(cp, c_rules)};
 }
 
 // After a backslash: \u and four hex digits, \U and eight, or \u{...}.
