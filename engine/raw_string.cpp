@@ -11,14 +11,17 @@ bool is_delimiter_byte(int c) {
            c != '`';
 }
 
-// A raw string whose delimiter is bad: what the compiler takes for it, from
-// the prefix through the next quote, over line ends, or to the end of input.
-int scan_bad_raw_string(const mark_tags &string, scanner &s, int c) {
-    source &in = *s.in;
+// The rest of a raw string's body from c on, over line ends, through
+// closing (no rule but that one holds inside: the bytes go out escaped);
+// a suffix may follow where suffixed.
+int scan_raw_body(const mark_tags &string, scanner &s, int c, const char *closing,
+                  std::size_t closing_length, bool suffixed) {
+    std::size_t matched = 0;
     for (;;) {
         if (c == EOF)
             return SCAN_END;
         if (c == '\n' || c == '\r') {
+            matched = 0;
             c = put_line_end(s, c, &string);
             if (c == WRITE_FAILED)
                 return SCAN_FAILED;
@@ -26,9 +29,16 @@ int scan_bad_raw_string(const mark_tags &string, scanner &s, int c) {
         }
         if (!put_kept(s, c))
             return SCAN_FAILED;
-        if (c == '"')
-            return put_tag(string.close, s.out) ? SCAN_CODE : SCAN_FAILED;
-        c = read_byte(in);
+        if (c == closing[matched]) {
+            if (++matched == closing_length) {
+                s.after_literal = s.after_string = suffixed;
+                return put_tag(string.close, s.out) ? SCAN_CODE : SCAN_FAILED;
+            }
+        } else {
+            // Only the first byte of the closing is a ")" (or, a bad one's, the quote).
+            matched = c == closing[0] ? 1 : 0;
+        }
+        c = read_byte(*s.in);
     }
 }
 
@@ -46,8 +56,10 @@ int scan_raw_string(const mark_tags &string, scanner &s, int c) {
         closing[++delimiter_length] = static_cast<char>(b);
         b = peek_byte(in, delimiter_length - 1);
     }
+    // A bad delimiter: what the compiler takes for the string, from the
+    // prefix through the next quote, over line ends, or to the end of input.
     if (b != '(')
-        return scan_bad_raw_string(string, s, c);
+        return scan_raw_body(string, s, c, "\"", 1, false);
     if (!put_escaped_run(table, closing + 1, delimiter_length, s.out) ||
         write_byte('(', s.out) == EOF)
         return SCAN_FAILED;
@@ -55,33 +67,5 @@ int scan_raw_string(const mark_tags &string, scanner &s, int c) {
     for (std::size_t i = 0; i < delimiter_length; ++i)
         read_byte(in);
     closing[delimiter_length + 1] = '"';
-    const std::size_t closing_length = delimiter_length + 2;
-
-    // No rule but the closing one holds inside; the bytes go out escaped.
-    std::size_t matched = 0;
-    c = read_byte(in);
-    for (;;) {
-        if (c == EOF)
-            return SCAN_END;
-        if (c == '\n' || c == '\r') {
-            matched = 0;
-            c = put_line_end(s, c, &string);
-            if (c == WRITE_FAILED)
-                return SCAN_FAILED;
-            continue;
-        }
-        if (!put_kept(s, c))
-            return SCAN_FAILED;
-        if (c == closing[matched]) {
-            if (++matched == closing_length) {
-                s.after_literal = true;
-                s.after_string = true;
-                return put_tag(string.close, s.out) ? SCAN_CODE : SCAN_FAILED;
-            }
-        } else {
-            // Only the first byte of the closing is a ")".
-            matched = c == ')' ? 1 : 0;
-        }
-        c = read_byte(in);
-    }
+    return scan_raw_body(string, s, read_byte(in), closing, delimiter_length + 2, true);
 }
