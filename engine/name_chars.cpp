@@ -41,13 +41,13 @@ int hex_value(int b) {
 }
 
 // A UTF-8 sequence from lead byte c on, as strictly as the compiler decodes.
-name_char look_at_utf8(source &in, int c, bool c_rules) {
-    const utf_8_lead lead = utf_8_lead_of(c);
+name_char look_at_utf8(source &in, int c, std::size_t at, bool c_rules) {
+    const utf_8_lead lead = utf_8_lead_of(byte_ahead(in, c, at));
     if (lead.length == 0)
         return {1, false, false}; // no lead byte
     std::uint32_t cp = lead.bits;
     for (std::size_t k = 1; k < lead.length; ++k) {
-        const int b = byte_ahead(in, c, k);
+        const int b = byte_ahead(in, c, at + k);
         if (b < (k == 1 ? lead.low : 0x80) || b > (k == 1 ? lead.high : 0xBF))
             return {1, false, false};
         cp = cp << 6 | static_cast<std::uint32_t>(b & 0x3F);
@@ -58,26 +58,27 @@ name_char look_at_utf8(source &in, int c, bool c_rules) {
 }
 
 // After a backslash: \u and four hex digits, \U and eight, or \u{...}.
-name_char look_at_ucn(source &in, bool c_rules) {
-    const int kind = byte_ahead(in, '\\', 1);
+name_char look_at_ucn(source &in, int c, std::size_t at, bool c_rules) {
+    const auto byte_at = [&](std::size_t k) { return byte_ahead(in, c, at + k); };
+    const int kind = byte_at(1);
     if (kind != 'u' && kind != 'U')
         return {0, false, false};
     std::size_t k = 2;
     std::uint32_t cp = 0;
-    if (kind == 'u' && byte_ahead(in, '\\', 2) == '{') {
+    if (kind == 'u' && byte_at(2) == '{') {
         // Delimited: any count of hex digits, and its closing brace.
-        for (k = 3; hex_value(byte_ahead(in, '\\', k)) >= 0; ++k) {
+        for (k = 3; hex_value(byte_at(k)) >= 0; ++k) {
             if (k > 3 + 8)
                 return {0, false, false};
-            cp = cp << 4 | static_cast<std::uint32_t>(hex_value(byte_ahead(in, '\\', k)));
+            cp = cp << 4 | static_cast<std::uint32_t>(hex_value(byte_at(k)));
         }
-        if (k == 3 || byte_ahead(in, '\\', k) != '}')
+        if (k == 3 || byte_at(k) != '}')
             return {0, false, false};
         ++k;
     } else {
         const std::size_t digits = kind == 'u' ? 4 : 8;
         for (; k < 2 + digits; ++k) {
-            const int value = hex_value(byte_ahead(in, '\\', k));
+            const int value = hex_value(byte_at(k));
             if (value < 0)
                 return {0, false, false};
             cp = cp << 4 | static_cast<std::uint32_t>(value);
@@ -96,10 +97,10 @@ bool is_name_start(std::uint32_t cp, bool c_rules) {
     return c_rules ? within(c_name_starts, cp) : within(cxx_name_starts, cp);
 }
 
-name_char look_at_name_char(source &in, int c, bool c_rules) {
-    if (c == '\\')
-        return look_at_ucn(in, c_rules);
-    return look_at_utf8(in, c, c_rules);
+name_char look_at_name_char(source &in, int c, std::size_t at, bool c_rules) {
+    if (byte_ahead(in, c, at) == '\\')
+        return look_at_ucn(in, c, at, c_rules);
+    return look_at_utf8(in, c, at, c_rules);
 }
 
 bool put_name_char(scanner &s, int c, std::size_t length) {

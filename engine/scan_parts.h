@@ -218,9 +218,10 @@ struct name_char {
     bool starts;
 };
 
-// At c, a byte from 0x80 up or a backslash, in hand, and the bytes after it,
-// which are looked at and not read; by C's rules or C++'s.
-name_char look_at_name_char(source &in, int c, bool c_rules);
+// At the byte at places on from c, the byte in hand (0: c itself), a byte
+// from 0x80 up or a backslash, and the bytes after it, which are looked at
+// and not read; by C's rules or C++'s.
+name_char look_at_name_char(source &in, int c, std::size_t at, bool c_rules);
 
 // Whether the character cp, from U+0080 up, may start a name.
 bool is_name_start(std::uint32_t cp, bool c_rules);

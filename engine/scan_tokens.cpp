@@ -277,12 +277,49 @@ inline bool is_word_class(unsigned char kind) { return kind >= CODE_WORD && kind
 inline name_char name_char_at(const token_rules &r, scanner &s, int c) {
     if (c != '\\' && code_class(r, c) != CODE_NAME_CHAR)
         return {0, false, false};
-    return look_at_name_char(*s.in, c, r.c_rules);
+    return look_at_name_char(*s.in, c, 0, r.c_rules);
 }
 
-// Writes the rest of a name from c on, which goes on with it; gives the
-// byte after the name.
-int put_rest_of_name(const token_rules &r, scanner &s, int c) {
+// How far a word held back, or a token, may look past the line splices
+// in it: a keyword's bytes and at least 4 KiB of splices.
+constexpr std::size_t most_spliced = 4096 + longest_keyword;
+
+// The bytes of the line splices that start k places on from c (c at 0):
+// each a backslash, the blanks before a line end, and the line end; 0
+// where none starts there. Looks no further than most_spliced.
+std::size_t splices_at(source &in, int c, std::size_t k) {
+    std::size_t end = k;
+    while (byte_ahead(in, c, end) == '\\') {
+        std::size_t j = end + 1;
+        while (j < k + most_spliced && is_splice_blank(byte_ahead(in, c, j)))
+            ++j;
+        const int b = byte_ahead(in, c, j);
+        if (b == '\r')
+            j += byte_ahead(in, c, j + 1) == '\n' ? 2 : 1;
+        else if (b == '\n')
+            ++j;
+        else
+            break;
+        if (j > k + most_spliced)
+            break;
+        end = j;
+    }
+    return end - k;
+}
+
+// The byte that the splices from c on are followed by, where c starts some;
+// else c.
+inline int byte_after_splices(source &in, int c) {
+    return c == '\\' ? byte_ahead(in, c, splices_at(in, c, 0)) : c;
+}
+
+// Writes the splices from c on, inside the mark open (null: none); gives the
+// byte after them.
+int put_splices(scanner &s, int c, const mark_tags *open);
+
+// Writes the rest of a name from c on, which goes on with it, over the
+// splices inside it (in the mark open); gives the byte after the name.
+int put_rest_of_name(const token_rules &r, scanner &s, int c, const mark_tags *open) {
     source &in = *s.in;
     sink *const out = s.out;
     for (;;) {
@@ -291,6 +328,12 @@ int put_rest_of_name(const token_rules &r, scanner &s, int c) {
                 return WRITE_FAILED;
             c = read_byte(in);
         }
+        if (c == '\\' && is_word_class(code_class(r, byte_after_splices(in, c)))) {
+            c = put_splices(s, c, open);
+            if (c == WRITE_FAILED)
+                return WRITE_FAILED;
+            continue;
+        }
         const name_char more = name_char_at(r, s, c);
         if (!more.goes_on)
             return c;
@@ -298,6 +341,10 @@ int put_rest_of_name(const token_rules &r, scanner &s, int c) {
             return WRITE_FAILED;
         c = read_byte(in);
     }
+}
+
+int put_rest_of_name(const token_rules &r, scanner &s, int c) {
+    return put_rest_of_name(r, s, c, nullptr);
 }
 
 struct after_backslash {
@@ -322,6 +369,17 @@ after_backslash put_after_backslash(scanner &s, const mark_tags *open) {
     if (c != '\n' && c != '\r')
         return {c, false, blanks};
     return {put_line_end(s, c, open), true, blanks};
+}
+
+int put_splices(scanner &s, int c, const mark_tags *open) {
+    while (c == '\\' && splices_at(*s.in, c, 0) != 0) {
+        if (write_byte('\\', s.out) == EOF)
+            return WRITE_FAILED;
+        c = put_after_backslash(s, open).next;
+        if (c == WRITE_FAILED)
+            return WRITE_FAILED;
+    }
+    return c;
 }
 
 bool is_encoding_prefix(const char *word, std::size_t length) {
@@ -355,6 +413,78 @@ inline bool put_token_keyword(const token_rules &r, scanner &s, const char *word
     return put_run(s.keyword, s.keyword_open_length + length + r.keyword_close.length, s.out);
 }
 
+// The held word's first held bytes, with c, a splice's backslash, in hand:
+// the word read past the splices, as the compiler reads it, and written
+// with them inside its mark, a keyword's or that of the literal that it
+// prefixes. Past most_spliced it is ordinary text.
+int put_spliced_word(const token_rules &r, scanner &s, const char *held_word, std::size_t held,
+                     int c) {
+    source &in = *s.in;
+    sink *const out = s.out;
+    s.export_first = false; // no module line is opened over a splice
+    char word[longest_keyword];
+    std::memcpy(word, held_word, held);
+    std::size_t length = held;
+    bool longer = false;  // more than a keyword's bytes, or a character from U+0080 up
+    std::size_t end = 0;  // past the word's last byte, from c
+    std::size_t next = 0; // past the splices after it: where the next token starts
+    for (;;) {
+        const std::size_t spliced = splices_at(in, c, end);
+        const int b = byte_ahead(in, c, end + spliced);
+        if (end + spliced > most_spliced) {
+            longer = true;
+            next = end;
+            break;
+        }
+        if (is_word_class(code_class(r, b))) {
+            if (length < longest_keyword)
+                word[length] = static_cast<char>(b);
+            ++length;
+            end += spliced + 1;
+            continue;
+        }
+        // A character from U+0080 up right after it goes on with the name.
+        if (spliced == 0 && (b == '\\' || code_class(r, b) == CODE_NAME_CHAR) &&
+            look_at_name_char(in, c, end, r.c_rules).goes_on)
+            longer = true;
+        next = end + spliced;
+        break;
+    }
+    const int after = byte_ahead(in, c, next);
+    longer = longer || length > longest_keyword;
+    const int opened =
+        !longer && (after == '"' || after == '\'') ? literal_opened(r, word, length, after) : 0;
+    const bool keyword = !longer && opened == 0 && is_keyword(*r.keywords, word, length);
+    const mark_tags keyword_tags = {r.keyword_open, r.keyword_close};
+    const mark_tags *mark =
+        opened == 0 ? (keyword ? &keyword_tags : nullptr) : (after == '"' ? &r.string : &r.chr);
+    if ((mark != nullptr && !put_tag(mark->open, out)) || !put_run(held_word, held, out))
+        return WRITE_FAILED;
+    // The rest of the word from c on, through end (a literal's: next).
+    const std::size_t through = opened != 0 ? next : end;
+    for (std::size_t at = 0; at < through;) {
+        const std::size_t spliced = splices_at(in, c, 0);
+        if (spliced != 0) {
+            c = put_splices(s, c, mark);
+            at += spliced;
+        } else {
+            if (write_byte(c, out) == EOF)
+                return WRITE_FAILED;
+            c = read_byte(in);
+            ++at;
+        }
+        if (c == WRITE_FAILED)
+            return WRITE_FAILED;
+    }
+    if (opened != 0)
+        return (after == '"' ? put_text("&quot;", out) : write_byte('\'', out) != EOF)
+                   ? opened
+                   : WRITE_FAILED;
+    if (keyword)
+        return put_tag(r.keyword_close, out) ? c : WRITE_FAILED;
+    return longer ? put_rest_of_name(r, s, c) : c;
+}
+
 // Writes the word that starts with c, marked when it is a keyword, and gives
 // back the byte that ended it, not yet handled. An encoding prefix goes into
 // the span of the literal that follows it; then what it opened is given.
@@ -370,6 +500,13 @@ int put_held_word(const token_rules &r, scanner &s, int c, bool first) {
         c = read_byte(in);
         if (is_word_class(code_class(r, c)))
             continue;
+        // Splices that the word, or the quote that it prefixes, goes on after.
+        if (c == '\\') {
+            const int after = byte_after_splices(in, c);
+            if (after != '\\' &&
+                (is_word_class(code_class(r, after)) || after == '"' || after == '\''))
+                return put_spliced_word(r, s, word, length, c);
+        }
         // A character from U+0080 up makes it a name that is no keyword.
         if (name_char_at(r, s, c).goes_on)
             return put_run(word, length, out) ? put_rest_of_name(r, s, c) : WRITE_FAILED;
@@ -413,6 +550,11 @@ inline bool goes_on_with_number(const token_rules &r, int c) {
     return (is_word_class(code_class(r, c)) && c != '$') || c == '.';
 }
 
+// What may follow a digit separator: a digit, a letter or "_".
+inline bool is_separated_digit(const token_rules &r, int c) {
+    return goes_on_with_number(r, c) && c != '.';
+}
+
 inline bool is_exponent(int c) { return c == 'e' || c == 'E' || c == 'p' || c == 'P'; }
 
 // Writes the number whose first digit is c, after a "." already read where
@@ -421,7 +563,13 @@ inline bool is_exponent(int c) { return c == 'e' || c == 'E' || c == 'p' || c ==
 int put_number(const token_rules &r, scanner &s, int c, bool dot) {
     source &in = *s.in;
     sink *const out = s.out;
+    const mark_tags number_tags = {r.number_open, r.number_close};
     if (!put_tag(r.number_open, out) || (dot && write_byte('.', out) == EOF))
+        return WRITE_FAILED;
+    // Splices between the "." and its digit: .\<LF>5.
+    if (dot && c == '\\')
+        c = put_splices(s, c, &number_tags);
+    if (c == WRITE_FAILED)
         return WRITE_FAILED;
     // An exponent's letter right after a digit separator takes no sign: 1'e+1.
     bool separated = false;
@@ -431,8 +579,24 @@ int put_number(const token_rules &r, scanner &s, int c, bool dot) {
         bool signed_exponent = is_exponent(c) && !separated;
         separated = false;
         c = read_byte(in);
-        // Characters from U+0080 up go on with it as letters do: 0\u00e9'5.
-        for (name_char more = name_char_at(r, s, c); more.goes_on; more = name_char_at(r, s, c)) {
+        for (;;) {
+            // Splices that the number goes on after: 0\<LF>x1, 1e\<LF>+1.
+            if (c == '\\') {
+                const std::size_t spliced = splices_at(in, c, 0);
+                const int b = byte_ahead(in, c, spliced);
+                if (spliced != 0 &&
+                    (goes_on_with_number(r, b) || ((b == '+' || b == '-') && signed_exponent) ||
+                     (b == '\'' && is_separated_digit(r, byte_ahead(in, c, spliced + 1))))) {
+                    c = put_splices(s, c, &number_tags);
+                    if (c == WRITE_FAILED)
+                        return WRITE_FAILED;
+                    continue;
+                }
+            }
+            // Characters from U+0080 up go on with it as letters do: 0\u00e9'5.
+            const name_char more = name_char_at(r, s, c);
+            if (!more.goes_on)
+                break;
             if (!put_name_char(s, c, more.length))
                 return WRITE_FAILED;
             c = read_byte(in);
@@ -443,7 +607,7 @@ int put_number(const token_rules &r, scanner &s, int c, bool dot) {
         if (c != '\'')
             break;
         const int after = read_byte(in);
-        if (!goes_on_with_number(r, after) || after == '.') {
+        if (!is_separated_digit(r, after)) {
             if (!put_tag(r.number_close, out) || !put_tag(r.chr.open, out) ||
                 write_byte('\'', out) == EOF)
                 return WRITE_FAILED;
@@ -551,11 +715,20 @@ int put_directive(const token_rules &r, scanner &s, int c) {
     }
     if (!put_tag(r.directive_open, out) || !put_text(introducer, out))
         return WRITE_FAILED;
+    const mark_tags directive_tags = {r.directive_open, r.directive_close};
     c = after;
-    while (c == ' ' || c == '\t') {
-        if (write_byte(c, out) == EOF)
+    // Blanks and splices before the name, inside the directive's mark.
+    for (;;) {
+        if (c == '\\' && splices_at(in, c, 0) != 0)
+            c = put_splices(s, c, &directive_tags);
+        else if (c != ' ' && c != '\t')
+            break;
+        else if (write_byte(c, out) != EOF)
+            c = read_byte(in);
+        else
             return WRITE_FAILED;
-        c = read_byte(in);
+        if (c == WRITE_FAILED)
+            return WRITE_FAILED;
     }
     char name[sizeof "include_next"];
     std::size_t length = 0;
@@ -568,11 +741,15 @@ int put_directive(const token_rules &r, scanner &s, int c) {
             if (write_byte(c, out) == EOF)
                 return WRITE_FAILED;
             c = read_byte(in);
+            if (c == '\\' && is_word_class(code_class(r, byte_after_splices(in, c))))
+                c = put_splices(s, c, &directive_tags);
+            if (c == WRITE_FAILED)
+                return WRITE_FAILED;
         }
         // A name with a character from U+0080 up names no include.
         if (name_char_at(r, s, c).goes_on) {
             length = sizeof name + 1;
-            c = put_rest_of_name(r, s, c);
+            c = put_rest_of_name(r, s, c, &directive_tags);
             if (c == WRITE_FAILED)
                 return WRITE_FAILED;
         }
@@ -666,13 +843,15 @@ int scan_code(const token_rules &r, scanner &s, int c) {
                 return SCAN_FAILED;
             c = read_byte(in);
             break;
-        case STEP_DOT:
+        case STEP_DOT: {
             c = read_byte(in);
-            if (c >= '0' && c <= '9')
+            const int digit = byte_after_splices(in, c);
+            if (digit >= '0' && digit <= '9')
                 c = put_number(r, s, c, true);
             else if (write_byte('.', out) == EOF)
                 return SCAN_FAILED;
             break;
+        }
         case STEP_QUOTE:
             return put_tag(r.string.open, out) && put_text("&quot;", out) ? SCAN_STRING
                                                                           : SCAN_FAILED;
@@ -714,9 +893,12 @@ int scan_code(const token_rules &r, scanner &s, int c) {
             if (write_byte('\\', out) == EOF)
                 return SCAN_FAILED;
             const after_backslash after = put_after_backslash(s, nullptr);
-            // A splice ends no line and starts none.
+            // A splice ends no line and starts none, and a word goes on over it.
             if (after.spliced && at_line_start)
                 row = LINE_START;
+            else if (after.spliced && in_word &&
+                     is_word_class(code_class(r, byte_after_splices(in, after.next))))
+                row = INSIDE_WORD;
             c = after.next;
             break;
         }

@@ -191,6 +191,34 @@ struct reading {
         return at(k) == '\n' ? k + 1 : 0;
     }
 
+    // Past the splices that start at k, one after another; k where none does.
+    std::size_t splices_end(std::size_t k) const {
+        while (const std::size_t end = splice_end(k))
+            k = end;
+        return k;
+    }
+
+    // Whether a splice stands in start to end.
+    bool has_splice(std::size_t start, std::size_t end) const {
+        for (std::size_t k = start; k < end; ++k)
+            if (splice_end(k) != 0)
+                return true;
+        return false;
+    }
+
+    // The bytes from start to end as the compiler reads them: no splices.
+    std::string logical(std::size_t start, std::size_t end) const {
+        std::string text;
+        for (std::size_t k = start; k < end;) {
+            if (const std::size_t past = splice_end(k)) {
+                k = past;
+                continue;
+            }
+            text += static_cast<char>(data[k++]);
+        }
+        return text;
+    }
+
     // Where the literal ends; closed is set where its closing quote ended it.
     std::size_t literal_end(std::size_t quote_at, int quote, bool &closed) const {
         std::size_t k = quote_at + 1;
@@ -369,6 +397,11 @@ std::size_t reading::name_end(std::size_t k) const {
             ++k;
             continue;
         }
+        // Over the splices that a letter, digit, "_" or "$" follows.
+        if (is_word_byte(at(splices_end(k)))) {
+            k = splices_end(k);
+            continue;
+        }
         const name_char more = name_char_at(k);
         if (!more.goes_on)
             return k;
@@ -484,14 +517,14 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                 continue;
             }
             std::size_t k = i + (digraph ? 2 : 1);
-            while (r.at(k) == ' ' || r.at(k) == '\t')
-                ++k;
+            while (r.at(k) == ' ' || r.at(k) == '\t' || r.splices_end(k) != k)
+                k = r.splices_end(k) != k ? r.splices_end(k) : k + 1;
             const std::size_t name_at = k;
             if ((is_word_byte(r.at(k)) && !is_digit(r.at(k))) || r.name_char_at(k).starts)
                 k = r.name_end(k);
             r.span(marks.directive_open, marks.directive_close, i, k);
             i = k;
-            const std::string name(reinterpret_cast<const char *>(data) + name_at, k - name_at);
+            const std::string name = r.logical(name_at, k);
             if (name != "include" && name != "include_next" && name != "import")
                 continue;
             while (r.at(i) == ' ' || r.at(i) == '\t') {
@@ -517,7 +550,7 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
         }
         const bool first = line_start || export_first;
         line_start = export_first = false;
-        if (is_digit(c) || (c == '.' && is_digit(r.at(i + 1)))) {
+        if (is_digit(c) || (c == '.' && is_digit(r.at(r.splices_end(i + 1))))) {
             std::size_t k = i + 1;
             bool signs = false; // the byte before k is an exponent's letter that takes a sign
             for (;;) {
@@ -533,6 +566,13 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                 } else if (b == '\'' && is_word_byte(r.at(k + 1)) && r.at(k + 1) != '$') {
                     k += 2;
                     signs = false;
+                } else if (const std::size_t past = r.splices_end(k);
+                           past != k &&
+                           ((is_word_byte(r.at(past)) && r.at(past) != '$') || r.at(past) == '.' ||
+                            ((r.at(past) == '+' || r.at(past) == '-') && signs) ||
+                            (r.at(past) == '\'' && is_word_byte(r.at(past + 1)) &&
+                             r.at(past + 1) != '$'))) {
+                    k = past; // a splice inside the number
                 } else {
                     break;
                 }
@@ -549,23 +589,34 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
         }
         if (is_word_byte(c) || here.starts) {
             const std::size_t k = r.name_end(i);
-            const std::string word(reinterpret_cast<const char *>(data) + i, k - i);
+            // The word as the compiler reads it, and the quote that it may
+            // prefix past the splices after it.
+            const std::string word = r.logical(i, k);
+            const std::size_t quote_at = r.splices_end(k);
             const bool encoding = word == "u8" || word == "u" || word == "U" || word == "L";
             const bool raw = profile.raw_strings && (word == "R" || word == "LR" || word == "uR" ||
                                                      word == "UR" || word == "u8R");
             std::size_t end = 0;
             bool closed = false;
             bool string = true;
-            if (r.at(k) == '\'' && encoding) {
-                end = r.literal_end(k, '\'', closed);
+            if (r.at(quote_at) == '\'' && encoding) {
+                end = r.literal_end(quote_at, '\'', closed);
                 r.span(marks.char_open, marks.char_close, i, end);
                 string = false;
-            } else if (r.at(k) == '"' && raw) {
-                end = r.raw_end(k, closed);
+            } else if (r.at(quote_at) == '"' && raw) {
+                end = r.raw_end(quote_at, closed);
                 r.span(profile.string_open, profile.string_close, i, end);
-            } else if (r.at(k) == '"' && encoding) {
-                end = r.literal_end(k, '"', closed);
+            } else if (r.at(quote_at) == '"' && encoding) {
+                end = r.literal_end(quote_at, '"', closed);
                 r.span(profile.string_open, profile.string_close, i, end);
+            } else if (r.has_splice(i, k)) {
+                // A word that splices run through: no module line opens.
+                if (is_keyword_word(word))
+                    r.span(profile.keyword_open, profile.keyword_close, i, k);
+                else
+                    r.put(i, k);
+                i = k;
+                continue;
             } else {
                 bool keyword = is_keyword_word(word);
                 bool header = false;

@@ -452,6 +452,11 @@ BLANKS = set(b' \t\x0c\x0b')
 UNICODE_SPACES = {0x85, 0xA0, 0x1680, 0x180E, *range(0x2000, 0x200B), 0x2028, 0x2029, 0x202F,
                   0x205F, 0x3000}
 LINE_END_BYTES = (0x0a, 0x0d)
+# A line splice: a backslash, blanks, a line end.
+SPLICE = re.compile(rb'\\[ \t\x0c\x0b]*(?:\r\n|\r|\n)')
+# How far past its splices a word is read for a keyword: a keyword's bytes
+# and 4 KiB; a run of splices longer than that ends a name.
+MOST_SPLICED = 4096 + 16
 ENCODING_PREFIXES = {b'u8', b'u', b'U', b'L'}
 HEADER_DIRECTIVES = {b'include', b'include_next', b'import'}
 
@@ -524,6 +529,18 @@ def model_token_body(raw):
         if byte(k) == 0x0d:
             return k + 2 if byte(k + 1) == 0x0a else k + 1
         return k + 1 if byte(k) == 0x0a else None
+
+    def splices_end(k):
+        """Past the splices that start at k, one after another; k where none does."""
+        while True:
+            end = splice_end(k)
+            if end is None:
+                return k
+            k = end
+
+    def logical(start, end):
+        """The bytes from start to end as the compiler reads them: no splices."""
+        return SPLICE.sub(b'', data[start:end])
 
     def literal_end(quote_at, quote):
         """Where the literal ends, and whether its closing quote ended it."""
@@ -608,10 +625,14 @@ def model_token_body(raw):
         return length, True, chr(cp).isidentifier()
 
     def name_end(k):
-        """Past the rest of a name from k on."""
+        """Past the rest of a name from k on, over the splices that a letter,
+        digit, _ or $ follows."""
         while True:
             if byte(k) in TOKEN_WORD_BYTES:
                 k += 1
+                continue
+            if byte(splices_end(k)) in TOKEN_WORD_BYTES and splices_end(k) - k <= MOST_SPLICED:
+                k = splices_end(k)
                 continue
             length, goes_on, _ = name_char(k)
             if not goes_on:
@@ -700,14 +721,14 @@ def model_token_body(raw):
                 i += size
                 continue
             k = i + (1 if c == 0x23 else 2)
-            while byte(k) in (0x20, 0x09):
-                k += 1
+            while byte(k) in (0x20, 0x09) or splices_end(k) != k:
+                k = splices_end(k) if splices_end(k) != k else k + 1
             name_at = k
             if (byte(k) in TOKEN_WORD_BYTES and not 0x30 <= data[k] <= 0x39) or name_char(k)[2]:
                 k = name_end(k)
             span(DO, i, k)
             i = k
-            if data[name_at:k] in HEADER_DIRECTIVES:
+            if logical(name_at, k) in HEADER_DIRECTIVES:
                 while byte(i) in (0x20, 0x09):
                     put(i, i + 1)
                     i += 1
@@ -724,8 +745,9 @@ def model_token_body(raw):
                     i = end
             continue
         first, line_start, export_first = line_start or export_first, False, False
-        if 0x30 <= c <= 0x39 or (c == 0x2e and byte(i + 1) is not None and
-                                  0x30 <= data[i + 1] <= 0x39):
+        digit_after = byte(splices_end(i + 1))
+        if 0x30 <= c <= 0x39 or (c == 0x2e and digit_after is not None and
+                                  0x30 <= digit_after <= 0x39):
             k, signs = i + 1, data[i] in b'eEpP'  # an exponent's letter before k takes a sign
             while k < n:
                 b = data[k]
@@ -736,6 +758,11 @@ def model_token_body(raw):
                     k, signs = k + 1, b in b'eEpP'
                 elif b == 0x27 and byte(k + 1) in WORD_BYTES:
                     k, signs = k + 2, False
+                elif splices_end(k) != k and (
+                        byte(splices_end(k)) in NUMBER_BYTES or
+                        (byte(splices_end(k)) in b'+-' and signs) or
+                        (byte(splices_end(k)) == 0x27 and byte(splices_end(k) + 1) in WORD_BYTES)):
+                    k = splices_end(k)  # a splice inside the number
                 else:
                     break
             span(NO, i, k)
@@ -748,22 +775,41 @@ def model_token_body(raw):
             continue
         if c in TOKEN_WORD_BYTES or starts:
             k = name_end(i)
-            word, after = data[i:k], byte(k)
+            # The word as the compiler reads it, and what follows it past
+            # the splices: a quote that it may prefix.
+            word, quote_at = logical(i, k), splices_end(k)
+            first_splice = SPLICE.search(data, i, quote_at)
+            spliced = first_splice is not None and first_splice.start() < k
+            # Held past its bound, it is ordinary text.
+            held = first_splice is None or quote_at - first_splice.start() <= MOST_SPLICED
+            after = byte(quote_at) if held else None
             if after == 0x27 and word in ENCODING_PREFIXES:
-                end, closed = literal_end(k, 0x27)
+                end, closed = literal_end(quote_at, 0x27)
                 span(CHO, i, end)
                 i = suffix_end(end, closed, False)
                 put(end, i)
             elif after == 0x22 and word in RAW_PREFIXES:
-                end, closed = raw_end(k)
+                end, closed = raw_end(quote_at)
                 span(SO_TAG, i, end)
                 i = suffix_end(end, closed, True)
                 put(end, i)
             elif after == 0x22 and word in ENCODING_PREFIXES:
-                end, closed = literal_end(k, 0x22)
+                end, closed = literal_end(quote_at, 0x22)
                 span(SO_TAG, i, end)
                 i = suffix_end(end, closed, True)
                 put(end, i)
+            elif spliced:
+                # A word that splices run through: no module line opens.
+                if word in keywords and held:
+                    out.append(KO_TAG)
+                    current = (KO_TAG, KC_TAG)
+                    put(i, k)
+                    current = None
+                    if not closed_at_end:
+                        out.append(KC_TAG)
+                else:
+                    put(i, k)
+                i = k
             else:
                 keyword, header = word in keywords, False
                 if first and word in (b'import', b'module'):

@@ -346,6 +346,21 @@ HTML5_TEMPLATES = [
      b'{S}&quot;a\\\r\nb&quot;{/} {K}int{/K} {S}&quot;a\\\\\nb&quot;{/} {K}int{/K} '
      b"{H}'a\\\n'{/} {K}int{/K}"),
     ('backslash escapes nothing in code', b'\\int \\\\int', b'\\{K}int{/K} \\\\{K}int{/K}'),
+    # Splices inside tokens, as the compiler reads them: the bytes inside
+    # the token's mark, each line with its anchor.
+    ('a splice inside a keyword', b'in\\\nt x; re\\\r\nturn; \\\nint',
+     b'{K}in\\\nt{/K} x; {K}re\\\r\nturn{/K}; \\\n{K}int{/K}'),
+    ('a splice inside a name', b'q\\\n\\\nint; x\\\nint; in\\\ntx \\u00e9\\\nint',
+     b'q\\\n\\\nint; x\\\nint; in\\\ntx \\u00e9\\\nint'),
+    ('a splice inside a number', b"0\\\nx1234e\\\n+1 1\\\n'000 1\\\n; 1\\\n'",
+     b"{N}0\\\nx1234e\\\n+1{/} {N}1\\\n'000{/} {N}1{/}\\\n; {N}1{/}\\\n{H}'{/}"),
+    ('a splice in an encoding or raw prefix', b'u\\\n8"s" R\\\n"(r)" L\\\n\'c\' int\\\n"x"',
+     b'{S}u\\\n8&quot;s&quot;{/} {S}R\\\n&quot;(r)&quot;{/} {H}L\\\n\'c\'{/} '
+     b'{K}int{/K}\\\n{S}&quot;x&quot;{/}'),
+    ("a splice in a directive's name, or before it", b'#prag\\\nma x\n# \\\n define Y\n#inc\\\nlude <a>',
+     b'{D}#prag\\\nma{/} x\n{D}# \\\n define{/} Y\n{D}#inc\\\nlude{/} {S}&lt;a&gt;{/}'),
+    ("a word held past the splices' bound is ordinary text", b'in' + b'\\\n' * 2100 + b't',
+     b'in' + b'\\\n' * 2100 + b't'),
     # Comments
     ('whole line comment marked', b'x // a<b', b'x {C}// a&lt;b{/C}\n'),
     ('block comments', b'/*/ int */ int /**/int /* open',

@@ -144,9 +144,10 @@ def reference_classes(data, tokens, keywords, cxx=True):
         kind, start, end = tokens[i]
         text = SPLICE.sub(b'', data[start:end])
         inner = SPLICE.search(data, start + 1, end)
-        if inner and inner.start() > start and kind not in ('comment', 'unknown') and \
+        if inner and inner.start() > start and kind not in (
+                'comment', 'unknown', 'raw_identifier', 'numeric_constant') and \
                 not kind.endswith(('char_constant', 'string_literal')):
-            # A splice inside a word, a number or a two-byte token.
+            # A splice inside a two-byte token.
             classes[start:end] = '?' * (end - start)
             line_start = False
             i += 1
@@ -164,13 +165,13 @@ def reference_classes(data, tokens, keywords, cxx=True):
             classes[start:end] = 'd' * (end - start)
             j = i + 1
             while j < len(tokens) and tokens[j][0] == 'unknown' and \
-                    set(data[tokens[j][1]:tokens[j][2]]) <= set(b' \t'):
+                    set(SPLICE.sub(b'', data[tokens[j][1]:tokens[j][2]])) <= set(b' \t'):
                 classes[tokens[j][1]:tokens[j][2]] = 'd' * (tokens[j][2] - tokens[j][1])
                 j += 1
             if j < len(tokens) and tokens[j][0] == 'raw_identifier':
                 _, s, e = tokens[j]
                 classes[s:e] = 'd' * (e - s)
-                header = data[s:e] in (b'include', b'include_next', b'import')
+                header = SPLICE.sub(b'', data[s:e]) in (b'include', b'include_next', b'import')
                 j += 1
             i, line_start = j, False
             continue
@@ -238,7 +239,13 @@ def known_limit(data, at, ours, clangs):
         if m.start() <= at < m.end():
             return 'splice'
     if clangs == '?':
-        return 'a splice inside a word, a number or a two-byte token'
+        return 'a splice inside a two-byte token'
+    # The mark open at the end of a block of a thousand lines is closed
+    # before its line end and opened again in the next block.
+    if ours == '.' and data[at] in b'\r\n':
+        lines = data.count(b'\n', 0, at) + data.count(b'\r', 0, at) - data.count(b'\r\n', 0, at)
+        if (lines + 1) % 1000 == 0:
+            return 'the line end of a block\'s last line'
     return None
 
 
@@ -309,6 +316,10 @@ def sources():
         b'\xff\xfe x\xffy int\xc3 \xe3\x80 if \xed\xa0\x80 1\\u00e9 x\\u{e9}do \\u0041int '
         b'\\uD800c \\u00A0d e\\U000000e9f 1\\u{e9}2 x\\u{41}y \\u00b7a \\u0301b a\\u0301\n'
         b'#\xc3\xa9x\n#\\u00e9y\n"x"\\u00e9q \\u00e9x \\U000000e9z 0\\u00e9\'5; int x; // c\n')
+    yield 'splices inside words, numbers, prefixes and directive names', (
+        b'in\\\nt x = 0\\\nx1234e\\\n+1; re\\\r\nturn; q\\\n\\\nint y;\n'
+        b'auto s = u\\\n8"s" + R\\\n"(r)"; char c = L\\\n\'c\'; long n = 1\\\n\'000;\n'
+        b'#prag\\\nma once\n# \\\n define Y 1\n#inc\\\nlude <a.h>\nconst\\\nexpr int z;\n')
     yield 'signs after digit separators', b"int a = 1'e+1, b = 0x1'p-1, c = 1'0e+1, d = 0x1p-1;\n"
     yield 'module and import lines', (
         b'module m;\nexport module a.b;\nimport <vector>;\nimport "x.h";\nimport :part;\n'
