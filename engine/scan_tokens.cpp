@@ -761,14 +761,12 @@ int put_directive(const token_rules &r, scanner &s, int c) {
     return put_header_after(r, s, c);
 }
 
-// After "//": the comment to the end of its line, over line splices, and
-// its closing tag. Gives the line end that ended it, not yet written, EOF,
-// or WRITE_FAILED.
+// After "//" and the comment's open tag, which are out: the comment to the
+// end of its line, over line splices, and its closing tag. Gives the line end that ended it, not
+// yet written, EOF, or WRITE_FAILED.
 int put_line_comment(const token_rules &r, scanner &s) {
     source &in = *s.in;
     sink *const out = s.out;
-    if (!put_tag(r.comment.open, out) || !put_text("//", out))
-        return WRITE_FAILED;
     int c = read_byte(in);
     for (;;) {
         const unsigned char kind = text_class(r, c);
@@ -858,15 +856,23 @@ int scan_code(const token_rules &r, scanner &s, int c) {
         case STEP_APOSTROPHE:
             return put_tag(r.chr.open, out) && write_byte('\'', out) != EOF ? SCAN_CHAR
                                                                             : SCAN_FAILED;
-        case STEP_SLASH:
+        case STEP_SLASH: {
             c = read_byte(in);
-            if (c == '*') {
+            // A comment's two bytes may stand apart, over splices: /\<LF>*.
+            const int second = byte_after_splices(in, c);
+            if (second == '*' || second == '/') {
+                if (!put_tag(r.comment.open, out) || write_byte('/', out) == EOF)
+                    return SCAN_FAILED;
+                c = put_splices(s, c, &r.comment);
+                if (c == WRITE_FAILED || write_byte(c, out) == EOF)
+                    return SCAN_FAILED;
+            }
+            if (second == '*') {
                 // A block comment is a blank: the line's start is kept over it.
                 s.line_start = at_line_start;
-                return put_tag(r.comment.open, out) && put_text("/*", out) ? SCAN_COMMENT
-                                                                           : SCAN_FAILED;
+                return SCAN_COMMENT;
             }
-            if (c == '/') {
+            if (second == '/') {
                 c = put_line_comment(r, s);
                 if (c == EOF)
                     return SCAN_END;
@@ -877,6 +883,7 @@ int scan_code(const token_rules &r, scanner &s, int c) {
                 return SCAN_FAILED;
             }
             break;
+        }
         case STEP_NAME_CHAR:
         case STEP_BACKSLASH: {
             // A character from U+0080 up, or a universal character name,
@@ -934,6 +941,13 @@ int scan_comment(const token_rules &r, scanner &s, int c) {
     int previous_char = 0;
     for (;;) {
         const unsigned char kind = text_class(r, c);
+        // A splice is no part of the comment's text: *\<LF>/ closes it.
+        if (kind == TEXT_BACKSLASH && splices_at(in, c, 0) != 0) {
+            c = put_splices(s, c, &r.comment);
+            if (c == WRITE_FAILED)
+                return SCAN_FAILED;
+            continue;
+        }
         if (kind <= TEXT_BACKSLASH) {
             if (write_byte(c, out) == EOF)
                 return SCAN_FAILED;

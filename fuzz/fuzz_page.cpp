@@ -67,6 +67,24 @@ bool starts_at(const std::string &text, std::size_t at, const char *part) {
     return text.compare(at, std::strlen(part), part) == 0;
 }
 
+// Whether the comment's text at "at" starts with "//", its two bytes maybe
+// parted by splices and the anchors of the lines that they end.
+bool opens_line_comment(const std::string &body, std::size_t at) {
+    if (at >= body.size() || body[at] != '/')
+        return false;
+    for (std::size_t k = at + 1; k < body.size();) {
+        if (std::strchr("\\ \t\f\v\r\n", body[k]) != nullptr && body[k] != '\0') {
+            ++k;
+        } else if (body[k] == '<') {
+            // A tag: an anchor, a block's edge, the mark closed and opened again.
+            k = body.find('>', k) + 1;
+        } else {
+            return body[k] == '/';
+        }
+    }
+    return false;
+}
+
 // Takes the tags and line anchors out of the body and undoes the entities,
 // checking on the way that every "<" starts a tag (the tags themselves may hold
 // more "<"), every "&" an entity, that the tags pair up, and that the anchors
@@ -190,9 +208,9 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
                 open_tag = tag;
                 // The older rules open a line comment's tag after its "//".
                 line_comment =
-                    tag == 2 && (profile.tokens != nullptr
-                                     ? body.compare(at + std::strlen(tags[2]), 2, "//") == 0
-                                     : at >= 2 && body.compare(at - 2, 2, "//") == 0);
+                    tag == 2 &&
+                    (profile.tokens != nullptr ? opens_line_comment(body, at + std::strlen(tags[2]))
+                                               : at >= 2 && body.compare(at - 2, 2, "//") == 0);
             } else {
                 last_close = at + std::strlen(tags[tag + 1]);
                 open_tag = -1;

@@ -484,16 +484,18 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             ++i;
             continue;
         }
-        if (c == '/' && r.at(i + 1) == '*') {
-            const std::string text(reinterpret_cast<const char *>(data), size);
-            const std::size_t found = text.find("*/", i + 2);
-            const std::size_t end = found == std::string::npos ? size : found + 2;
+        if (c == '/' && r.at(r.splices_end(i + 1)) == '*') {
+            // Its "*/" may stand apart over splices too.
+            std::size_t end = r.splices_end(i + 1) + 1;
+            while (end < size && !(data[end] == '*' && r.at(r.splices_end(end + 1)) == '/'))
+                ++end;
+            end = end < size ? r.splices_end(end + 1) + 1 : size;
             r.span(profile.comment_open, profile.comment_close, i, end);
             i = end;
             continue;
         }
-        if (c == '/' && r.at(i + 1) == '/') {
-            std::size_t k = i + 2;
+        if (c == '/' && r.at(r.splices_end(i + 1)) == '/') {
+            std::size_t k = r.splices_end(i + 1) + 1;
             while (k < size && !is_line_end(data[k])) {
                 const std::size_t end = r.splice_end(k);
                 k = end != 0 ? end : k + 1;

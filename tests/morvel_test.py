@@ -538,6 +538,15 @@ def model_token_body(raw):
                 return k
             k = end
 
+    def comment_end(k):
+        """Past the "*/" that ends the block comment whose text starts at k,
+        its bytes maybe parted by splices; the input's end where none does."""
+        while k < n:
+            if data[k] == 0x2a and byte(splices_end(k + 1)) == 0x2f:
+                return splices_end(k + 1) + 1
+            k += 1
+        return n
+
     def logical(start, end):
         """The bytes from start to end as the compiler reads them: no splices."""
         return SPLICE.sub(b'', data[start:end])
@@ -689,9 +698,8 @@ def model_token_body(raw):
             line_start = line_start or c in LINE_END_BYTES
             i += 1
             continue
-        if data.startswith(b'/*', i):
-            found = data.find(b'*/', i + 2)
-            end = n if found == -1 else found + 2
+        if c == 0x2f and byte(splices_end(i + 1)) == 0x2a:
+            end = comment_end(splices_end(i + 1) + 1)
             out.append(co_tag)
             current = (co_tag, cc_tag)
             put(i, end)
@@ -700,8 +708,8 @@ def model_token_body(raw):
                 out.append(cc_tag)  # also where the input ends first
             i = end
             continue
-        if data.startswith(b'//', i):
-            k = i + 2
+        if c == 0x2f and byte(splices_end(i + 1)) == 0x2f:
+            k = splices_end(i + 1) + 1
             while k < n and data[k] not in LINE_END_BYTES:
                 k = splice_end(k) or k + 1
             out.append(co_tag)

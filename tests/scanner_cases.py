@@ -359,6 +359,9 @@ HTML5_TEMPLATES = [
      b'{K}int{/K}\\\n{S}&quot;x&quot;{/}'),
     ("a splice in a directive's name, or before it", b'#prag\\\nma x\n# \\\n define Y\n#inc\\\nlude <a>',
      b'{D}#prag\\\nma{/} x\n{D}# \\\n define{/} Y\n{D}#inc\\\nlude{/} {S}&lt;a&gt;{/}'),
+    ("a comment's two bytes over splices, at its start and its end",
+     b'/\\\n/ c\nx /\\\n* c *\\\n/ int /*/ *\\\n\\\n/int',
+     b'{C}/\\\n/ c{/C}\nx {C}/\\\n* c *\\\n/{/C} {K}int{/K} {C}/*/ *\\\n\\\n/{/C}{K}int{/K}'),
     ("a word held past the splices' bound is ordinary text", b'in' + b'\\\n' * 2100 + b't',
      b'in' + b'\\\n' * 2100 + b't'),
     # Comments

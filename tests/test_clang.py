@@ -319,7 +319,8 @@ def sources():
     yield 'splices inside words, numbers, prefixes and directive names', (
         b'in\\\nt x = 0\\\nx1234e\\\n+1; re\\\r\nturn; q\\\n\\\nint y;\n'
         b'auto s = u\\\n8"s" + R\\\n"(r)"; char c = L\\\n\'c\'; long n = 1\\\n\'000;\n'
-        b'#prag\\\nma once\n# \\\n define Y 1\n#inc\\\nlude <a.h>\nconst\\\nexpr int z;\n')
+        b'#prag\\\nma once\n# \\\n define Y 1\n#inc\\\nlude <a.h>\nconst\\\nexpr int z;\n'
+        b'int a; /\\\n/ a comment\nint b; /\\\n* c *\\\n/ int c; /*/ *\\\n\\\n/int d;\n')
     yield 'signs after digit separators', b"int a = 1'e+1, b = 0x1'p-1, c = 1'0e+1, d = 0x1p-1;\n"
     yield 'module and import lines', (
         b'module m;\nexport module a.b;\nimport <vector>;\nimport "x.h";\nimport :part;\n'
