@@ -384,6 +384,10 @@ struct reading {
     std::size_t suffix_end(std::size_t k, bool closed, bool string) const;
 };
 
+// How far past its splices a word is read for a keyword: a keyword's
+// bytes and 4 KiB.
+constexpr std::size_t most_spliced = 4096 + 16;
+
 bool is_word_byte(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '$';
@@ -397,8 +401,9 @@ std::size_t reading::name_end(std::size_t k) const {
             ++k;
             continue;
         }
-        // Over the splices that a letter, digit, "_" or "$" follows.
-        if (is_word_byte(at(splices_end(k)))) {
+        // Over the splices that a letter, digit, "_" or "$" follows, as far
+        // as a word is read past them.
+        if (is_word_byte(at(splices_end(k))) && splices_end(k) - k <= most_spliced) {
             k = splices_end(k);
             continue;
         }
@@ -594,7 +599,14 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             // The word as the compiler reads it, and the quote that it may
             // prefix past the splices after it.
             const std::string word = r.logical(i, k);
-            const std::size_t quote_at = r.splices_end(k);
+            std::size_t quote_at = r.splices_end(k);
+            // Held past its bound, it is ordinary text.
+            std::size_t first_splice = i;
+            while (first_splice < quote_at && r.splice_end(first_splice) == 0)
+                ++first_splice;
+            const bool held = first_splice == quote_at || quote_at - first_splice <= most_spliced;
+            if (!held)
+                quote_at = size; // no quote: no literal that it prefixes
             const bool encoding = word == "u8" || word == "u" || word == "U" || word == "L";
             const bool raw = profile.raw_strings && (word == "R" || word == "LR" || word == "uR" ||
                                                      word == "UR" || word == "u8R");
@@ -613,7 +625,7 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                 r.span(profile.string_open, profile.string_close, i, end);
             } else if (r.has_splice(i, k)) {
                 // A word that splices run through: no module line opens.
-                if (is_keyword_word(word))
+                if (is_keyword_word(word) && held)
                     r.span(profile.keyword_open, profile.keyword_close, i, k);
                 else
                     r.put(i, k);
