@@ -492,11 +492,15 @@ bool put_decoded_mark(source &in, int c, unsigned long long line, sink *out) {
             put_hex(mark.bytes[k]);
         }
     } else {
+        // U+0085, U+FFFE, U+10FFFF: four hex digits at least, no zero before.
         put("<span class=\"control\" title=\"U+");
-        if (mark.bytes[0] != 0)
-            put_hex(mark.bytes[0]);
-        put_hex(mark.bytes[1]);
-        put_hex(mark.bytes[2]);
+        const unsigned long cp = static_cast<unsigned long>(mark.bytes[0]) << 16 |
+                                 static_cast<unsigned long>(mark.bytes[1]) << 8 | mark.bytes[2];
+        int digits = 4;
+        while (digits < 6 && (cp >> (4 * digits)) != 0)
+            ++digits;
+        while (digits-- > 0)
+            span[length++] = hex[cp >> (4 * digits) & 0xF];
     }
     put("\">\xEF\xBF\xBD</span>");
     if (write_run(span, length, out) != length)

@@ -423,7 +423,8 @@ int put_spliced_word(const token_rules &r, scanner &s, const char *held_word, st
     sink *const out = s.out;
     s.export_first = false; // no module line is opened over a splice
     char word[longest_keyword];
-    std::memcpy(word, held_word, held);
+    if (held != 0)
+        std::memcpy(word, held_word, held);
     std::size_t length = held;
     bool longer = false;  // more than a keyword's bytes, or a character from U+0080 up
     std::size_t end = 0;  // past the word's last byte, from c
@@ -458,7 +459,8 @@ int put_spliced_word(const token_rules &r, scanner &s, const char *held_word, st
     const mark_tags keyword_tags = {r.keyword_open, r.keyword_close};
     const mark_tags *mark =
         opened == 0 ? (keyword ? &keyword_tags : nullptr) : (after == '"' ? &r.string : &r.chr);
-    if ((mark != nullptr && !put_tag(mark->open, out)) || !put_run(held_word, held, out))
+    if ((mark != nullptr && !put_tag(mark->open, out)) ||
+        (held != 0 && !put_run(held_word, held, out)))
         return WRITE_FAILED;
     // The rest of the word from c on, through end (a literal's: next).
     const std::size_t through = opened != 0 ? next : end;
@@ -566,8 +568,8 @@ int put_number(const token_rules &r, scanner &s, int c, bool dot) {
     const mark_tags number_tags = {r.number_open, r.number_close};
     if (!put_tag(r.number_open, out) || (dot && write_byte('.', out) == EOF))
         return WRITE_FAILED;
-    // Splices between the "." and its digit: .\<LF>5.
-    if (dot && c == '\\')
+    // Splices before its first digit, or between the "." and it: .\<LF>5.
+    if (c == '\\')
         c = put_splices(s, c, &number_tags);
     if (c == WRITE_FAILED)
         return WRITE_FAILED;
@@ -815,6 +817,7 @@ int scan_code(const token_rules &r, scanner &s, int c) {
     sink *const out = s.out;
     const unsigned short *const code_step = r.code_step;
     std::size_t row = s.line_start ? LINE_START : OUTSIDE_WORD;
+    bool comment_open = false; // a comment's open tag and its splices are out: its "/" is next
     for (;;) {
         const unsigned step = code_step[row + static_cast<unsigned>(c + 1)];
         if (step <= LINE_START) {
@@ -861,8 +864,9 @@ int scan_code(const token_rules &r, scanner &s, int c) {
             // A comment's two bytes may stand apart, over splices: /\<LF>*.
             const int second = byte_after_splices(in, c);
             if (second == '*' || second == '/') {
-                if (!put_tag(r.comment.open, out) || write_byte('/', out) == EOF)
+                if ((!comment_open && !put_tag(r.comment.open, out)) || write_byte('/', out) == EOF)
                     return SCAN_FAILED;
+                comment_open = false;
                 c = put_splices(s, c, &r.comment);
                 if (c == WRITE_FAILED || write_byte(c, out) == EOF)
                     return SCAN_FAILED;
@@ -896,6 +900,44 @@ int scan_code(const token_rules &r, scanner &s, int c) {
                 if (more.goes_on && (in_word || more.starts))
                     c = put_rest_of_name(r, s, c);
                 break;
+            }
+            // Splices right before a token are its first bytes, inside its
+            // mark: before a word, a number, a literal or a comment.
+            const std::size_t spliced = splices_at(in, c, 0);
+            const int next = byte_ahead(in, c, spliced);
+            const unsigned char kind = code_class(r, next);
+            if (spliced != 0 && !(in_word && is_word_class(kind))) {
+                if (kind == CODE_WORD || kind == CODE_HELD) {
+                    c = put_spliced_word(r, s, nullptr, 0, c);
+                    break;
+                }
+                if (kind == CODE_DIGIT) {
+                    c = put_number(r, s, c, false);
+                    break;
+                }
+                const int after_slash = byte_ahead(in, c, spliced + 1);
+                const int second =
+                    after_slash == '\\'
+                        ? byte_ahead(in, c, spliced + 1 + splices_at(in, c, spliced + 1))
+                        : after_slash;
+                const bool comment = next == '/' && (second == '*' || second == '/');
+                if (next == '"' || next == '\'' || comment) {
+                    const mark_tags &mark = comment ? r.comment : next == '"' ? r.string : r.chr;
+                    if (!put_tag(mark.open, out))
+                        return SCAN_FAILED;
+                    c = put_splices(s, c, &mark);
+                    if (c == WRITE_FAILED)
+                        return SCAN_FAILED;
+                    if (comment) {
+                        // On as at its "/", the open tag out.
+                        comment_open = true;
+                        row = at_line_start ? LINE_START : OUTSIDE_WORD;
+                        continue;
+                    }
+                    if (next == '\'')
+                        return write_byte('\'', out) != EOF ? SCAN_CHAR : SCAN_FAILED;
+                    return put_text("&quot;", out) ? SCAN_STRING : SCAN_FAILED;
+                }
             }
             if (write_byte('\\', out) == EOF)
                 return SCAN_FAILED;

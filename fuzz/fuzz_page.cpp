@@ -67,22 +67,28 @@ bool starts_at(const std::string &text, std::size_t at, const char *part) {
     return text.compare(at, std::strlen(part), part) == 0;
 }
 
-// Whether the comment's text at "at" starts with "//", its two bytes maybe
-// parted by splices and the anchors of the lines that they end.
-bool opens_line_comment(const std::string &body, std::size_t at) {
-    if (at >= body.size() || body[at] != '/')
-        return false;
-    for (std::size_t k = at + 1; k < body.size();) {
-        if (std::strchr("\\ \t\f\v\r\n", body[k]) != nullptr && body[k] != '\0') {
+// Past the splices' bytes and the tags of the lines that they end (an
+// anchor, a block's edge, the mark closed and opened again) from k on.
+std::size_t past_splices(const std::string &body, std::size_t k) {
+    while (k < body.size()) {
+        if (body[k] != '\0' && std::strchr("\\ \t\f\v\r\n", body[k]) != nullptr)
             ++k;
-        } else if (body[k] == '<') {
-            // A tag: an anchor, a block's edge, the mark closed and opened again.
+        else if (body[k] == '<')
             k = body.find('>', k) + 1;
-        } else {
-            return body[k] == '/';
-        }
+        else
+            break;
     }
-    return false;
+    return k;
+}
+
+// Whether the comment's text at "at" starts with "//", its bytes maybe
+// after splices and parted by them.
+bool opens_line_comment(const std::string &body, std::size_t at) {
+    const std::size_t first = past_splices(body, at);
+    if (first >= body.size() || body[first] != '/')
+        return false;
+    const std::size_t second = past_splices(body, first + 1);
+    return second < body.size() && body[second] == '/';
 }
 
 // Takes the tags and line anchors out of the body and undoes the entities,

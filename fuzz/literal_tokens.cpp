@@ -476,13 +476,28 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
     std::size_t i = 0;
     bool line_start = true;
     bool export_first = false; // export opened the line; its import or module is next
+    // Where the splices right before the token at i start: they are its
+    // first bytes where it is a word, a number, a literal or a comment.
+    std::size_t lead = reading::nowhere;
+    const auto starts_marked = [&](std::size_t k) {
+        const int b = r.at(k);
+        return is_word_byte(b) || b == '"' || b == '\'' ||
+               (b == '/' &&
+                (r.at(r.splices_end(k + 1)) == '*' || r.at(r.splices_end(k + 1)) == '/'));
+    };
     while (i < size) {
         const int c = data[i];
-        if (const std::size_t end = r.splice_end(i)) { // ends no line and starts none
-            r.put(i, end);
-            i = end;
+        if (r.splice_end(i) != 0) { // ends no line and starts none
+            const std::size_t past = r.splices_end(i);
+            if (!starts_marked(past))
+                r.put(i, past);
+            else if (lead == reading::nowhere)
+                lead = i;
+            i = past;
             continue;
         }
+        const std::size_t start = lead != reading::nowhere ? lead : i;
+        lead = reading::nowhere;
         if (is_line_end(c) || is_one_of(c, " \t\f\v")) {
             r.put(i, i + 1);
             line_start = line_start || is_line_end(c);
@@ -495,7 +510,7 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             while (end < size && !(data[end] == '*' && r.at(r.splices_end(end + 1)) == '/'))
                 ++end;
             end = end < size ? r.splices_end(end + 1) + 1 : size;
-            r.span(profile.comment_open, profile.comment_close, i, end);
+            r.span(profile.comment_open, profile.comment_close, start, end);
             i = end;
             continue;
         }
@@ -505,7 +520,7 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                 const std::size_t end = r.splice_end(k);
                 k = end != 0 ? end : k + 1;
             }
-            r.span(profile.comment_open, profile.comment_close, i, k);
+            r.span(profile.comment_open, profile.comment_close, start, k);
             // At the end of input the comment's line still ends.
             if (k == size && !r.closed_at_end)
                 r.out += '\n';
@@ -584,7 +599,7 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                     break;
                 }
             }
-            r.span(marks.number_open, marks.number_close, i, k);
+            r.span(marks.number_open, marks.number_close, start, k);
             i = k;
             continue;
         }
@@ -601,7 +616,7 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             const std::string word = r.logical(i, k);
             std::size_t quote_at = r.splices_end(k);
             // Held past its bound, it is ordinary text.
-            std::size_t first_splice = i;
+            std::size_t first_splice = start;
             while (first_splice < quote_at && r.splice_end(first_splice) == 0)
                 ++first_splice;
             const bool held = first_splice == quote_at || quote_at - first_splice <= most_spliced;
@@ -615,20 +630,20 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             bool string = true;
             if (r.at(quote_at) == '\'' && encoding) {
                 end = r.literal_end(quote_at, '\'', closed);
-                r.span(marks.char_open, marks.char_close, i, end);
+                r.span(marks.char_open, marks.char_close, start, end);
                 string = false;
             } else if (r.at(quote_at) == '"' && raw) {
                 end = r.raw_end(quote_at, closed);
-                r.span(profile.string_open, profile.string_close, i, end);
+                r.span(profile.string_open, profile.string_close, start, end);
             } else if (r.at(quote_at) == '"' && encoding) {
                 end = r.literal_end(quote_at, '"', closed);
-                r.span(profile.string_open, profile.string_close, i, end);
-            } else if (r.has_splice(i, k)) {
+                r.span(profile.string_open, profile.string_close, start, end);
+            } else if (r.has_splice(start, k)) {
                 // A word that splices run through: no module line opens.
                 if (is_keyword_word(word) && held)
-                    r.span(profile.keyword_open, profile.keyword_close, i, k);
+                    r.span(profile.keyword_open, profile.keyword_close, start, k);
                 else
-                    r.put(i, k);
+                    r.put(start, k);
                 i = k;
                 continue;
             } else {
@@ -686,9 +701,9 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             bool closed = false;
             const std::size_t end = r.literal_end(i, c, closed);
             if (c == '"')
-                r.span(profile.string_open, profile.string_close, i, end);
+                r.span(profile.string_open, profile.string_close, start, end);
             else
-                r.span(marks.char_open, marks.char_close, i, end);
+                r.span(marks.char_open, marks.char_close, start, end);
             i = r.suffix_end(end, closed, c == '"');
             r.put(end, i);
             continue;

@@ -686,13 +686,25 @@ def model_token_body(raw):
     if data.startswith(b'\xef\xbb\xbf'):
         put(0, 3)
         i = 3
+    def starts_marked(k):
+        """Whether a word, a number, a literal or a comment starts at k: the
+        splices right before it are its first bytes."""
+        b = byte(k)
+        return b is not None and (b in TOKEN_WORD_BYTES or b in (0x22, 0x27) or (
+            b == 0x2f and byte(splices_end(k + 1)) in (0x2a, 0x2f)))
+
+    lead = None  # where the splices right before the token at i start
     while i < n:
         c = data[i]
         end = splice_end(i)
         if end is not None:  # ends no line and starts none
-            put(i, end)
-            i = end
+            if starts_marked(splices_end(i)):
+                lead, i = i, splices_end(i)
+                continue
+            put(i, splices_end(i))
+            i = splices_end(i)
             continue
+        start, lead = i if lead is None else lead, None
         if c in LINE_END_BYTES or c in BLANKS:
             put(i, i + 1)
             line_start = line_start or c in LINE_END_BYTES
@@ -702,7 +714,7 @@ def model_token_body(raw):
             end = comment_end(splices_end(i + 1) + 1)
             out.append(co_tag)
             current = (co_tag, cc_tag)
-            put(i, end)
+            put(start, end)
             current = None
             if not closed_at_end:
                 out.append(cc_tag)  # also where the input ends first
@@ -714,7 +726,7 @@ def model_token_body(raw):
                 k = splice_end(k) or k + 1
             out.append(co_tag)
             current = (co_tag, cc_tag)
-            put(i, k)
+            put(start, k)
             current = None
             # At the end of input the comment's line still ends.
             if not closed_at_end:
@@ -773,7 +785,7 @@ def model_token_body(raw):
                     k = splices_end(k)  # a splice inside the number
                 else:
                     break
-            span(NO, i, k)
+            span(NO, start, k)
             i = k
             continue
         length, _, starts = name_char(i)
@@ -786,24 +798,24 @@ def model_token_body(raw):
             # The word as the compiler reads it, and what follows it past
             # the splices: a quote that it may prefix.
             word, quote_at = logical(i, k), splices_end(k)
-            first_splice = SPLICE.search(data, i, quote_at)
+            first_splice = SPLICE.search(data, start, quote_at)
             spliced = first_splice is not None and first_splice.start() < k
             # Held past its bound, it is ordinary text.
             held = first_splice is None or quote_at - first_splice.start() <= MOST_SPLICED
             after = byte(quote_at) if held else None
             if after == 0x27 and word in ENCODING_PREFIXES:
                 end, closed = literal_end(quote_at, 0x27)
-                span(CHO, i, end)
+                span(CHO, start, end)
                 i = suffix_end(end, closed, False)
                 put(end, i)
             elif after == 0x22 and word in RAW_PREFIXES:
                 end, closed = raw_end(quote_at)
-                span(SO_TAG, i, end)
+                span(SO_TAG, start, end)
                 i = suffix_end(end, closed, True)
                 put(end, i)
             elif after == 0x22 and word in ENCODING_PREFIXES:
                 end, closed = literal_end(quote_at, 0x22)
-                span(SO_TAG, i, end)
+                span(SO_TAG, start, end)
                 i = suffix_end(end, closed, True)
                 put(end, i)
             elif spliced:
@@ -811,12 +823,12 @@ def model_token_body(raw):
                 if word in keywords and held:
                     out.append(KO_TAG)
                     current = (KO_TAG, KC_TAG)
-                    put(i, k)
+                    put(start, k)
                     current = None
                     if not closed_at_end:
                         out.append(KC_TAG)
                 else:
-                    put(i, k)
+                    put(start, k)
                 i = k
             else:
                 keyword, header = word in keywords, False
@@ -847,7 +859,7 @@ def model_token_body(raw):
             continue
         if c in (0x22, 0x27):
             end, closed = literal_end(i, c)
-            span(SO_TAG if c == 0x22 else CHO, i, end)
+            span(SO_TAG if c == 0x22 else CHO, start, end)
             i = suffix_end(end, closed, c == 0x22)
             put(end, i)
             continue

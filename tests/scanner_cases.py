@@ -349,16 +349,21 @@ HTML5_TEMPLATES = [
     # Splices inside tokens, as the compiler reads them: the bytes inside
     # the token's mark, each line with its anchor.
     ('a splice inside a keyword', b'in\\\nt x; re\\\r\nturn; \\\nint',
-     b'{K}in\\\nt{/K} x; {K}re\\\r\nturn{/K}; \\\n{K}int{/K}'),
+     b'{K}in\\\nt{/K} x; {K}re\\\r\nturn{/K}; {K}\\\nint{/K}'),
     ('a splice inside a name', b'q\\\n\\\nint; x\\\nint; in\\\ntx \\u00e9\\\nint',
      b'q\\\n\\\nint; x\\\nint; in\\\ntx \\u00e9\\\nint'),
     ('a splice inside a number', b"0\\\nx1234e\\\n+1 1\\\n'000 1\\\n; 1\\\n'",
-     b"{N}0\\\nx1234e\\\n+1{/} {N}1\\\n'000{/} {N}1{/}\\\n; {N}1{/}\\\n{H}'{/}"),
+     b"{N}0\\\nx1234e\\\n+1{/} {N}1\\\n'000{/} {N}1{/}\\\n; {N}1{/}{H}\\\n'{/}"),
     ('a splice in an encoding or raw prefix', b'u\\\n8"s" R\\\n"(r)" L\\\n\'c\' int\\\n"x"',
      b'{S}u\\\n8&quot;s&quot;{/} {S}R\\\n&quot;(r)&quot;{/} {H}L\\\n\'c\'{/} '
-     b'{K}int{/K}\\\n{S}&quot;x&quot;{/}'),
+     b'{K}int{/K}{S}\\\n&quot;x&quot;{/}'),
     ("a splice in a directive's name, or before it", b'#prag\\\nma x\n# \\\n define Y\n#inc\\\nlude <a>',
      b'{D}#prag\\\nma{/} x\n{D}# \\\n define{/} Y\n{D}#inc\\\nlude{/} {S}&lt;a&gt;{/}'),
+    # Splices right before a token are its first bytes, as the compiler
+    # starts it there; before a blank or a directive they stand alone.
+    ('splices right before a token', b'x \\\nint; \\\n"s" \\\n42 \\\n// c\ny \\\n/\\\n* c */ \\\n\'a\' \\\n u',
+     b'x {K}\\\nint{/K}; {S}\\\n&quot;s&quot;{/} {N}\\\n42{/} {C}\\\n// c{/C}\ny {C}\\\n/\\\n* c */{/C} '
+     b"{H}\\\n'a'{/} \\\n u"),
     ("a comment's two bytes over splices, at its start and its end",
      b'/\\\n/ c\nx /\\\n* c *\\\n/ int /*/ *\\\n\\\n/int',
      b'{C}/\\\n/ c{/C}\nx {C}/\\\n* c *\\\n/{/C} {K}int{/K} {C}/*/ *\\\n\\\n/{/C}{K}int{/K}'),

@@ -113,8 +113,8 @@ BAD = [
      warning('1:4', 'byte 30 is', 'ISO-2022-JP')),
     ('windows-1252: an unassigned byte is a C1 control', 'windows-1252', b'x\x81y',
      b'x' + refused(0x81) + b'y', b''),
-    ('UTF-8: a C1 control and a noncharacter', 'utf-8', b'\xc2\x85\xef\xbf\xbe',
-     refused(0x85) + refused(0xfffe), b''),
+    ('UTF-8: a C1 control and noncharacters', 'utf-8', b'\xc2\x85\xef\xbf\xbe\xf1\xbf\xbf\xbf',
+     refused(0x85) + refused(0xfffe) + refused(0x7ffff), b''),
 ]
 ANCHOR1 = b'<a id="L1" href="#L1" tabindex="-1" aria-hidden="true"></a>'
 for title, name, data, code, said in BAD:
