@@ -297,7 +297,7 @@ std::size_t splices_at(source &in, int c, std::size_t k) {
         if (b == '\r')
             j += byte_ahead(in, c, j + 1) == '\n' ? 2 : 1;
         else if (b == '\n')
-            ++j;
+            j += byte_ahead(in, c, j + 1) == '\r' && byte_ahead(in, c, j + 2) != '\n' ? 2 : 1;
         else
             break;
         if (j > k + most_spliced)
@@ -368,7 +368,14 @@ after_backslash put_after_backslash(scanner &s, const mark_tags *open) {
     }
     if (c != '\n' && c != '\r')
         return {c, false, blanks};
-    return {put_line_end(s, c, open), true, blanks};
+    const bool lf = c == '\n';
+    c = put_line_end(s, c, open);
+    // LF CR is the compiler's one line end after a backslash (a CR LF after
+    // the LF is the next line's end): the CR ends a line of its own on the
+    // page, as a lone CR does, and nothing else.
+    if (lf && c == '\r' && peek_byte(in, 0) != '\n')
+        c = put_line_end(s, c, open);
+    return {c, true, blanks};
 }
 
 int put_splices(scanner &s, int c, const mark_tags *open) {
@@ -566,7 +573,14 @@ int put_number(const token_rules &r, scanner &s, int c, bool dot) {
     source &in = *s.in;
     sink *const out = s.out;
     const mark_tags number_tags = {r.number_open, r.number_close};
-    if (!put_tag(r.number_open, out) || (dot && write_byte('.', out) == EOF))
+    if (!put_tag(r.number_open, out))
+        return WRITE_FAILED;
+    // Splices before its ".": the token's first bytes.
+    if (dot && c == '\\' && byte_after_splices(in, c) == '.') {
+        c = put_splices(s, c, &number_tags);
+        c = c == WRITE_FAILED ? c : read_byte(in);
+    }
+    if (c == WRITE_FAILED || (dot && write_byte('.', out) == EOF))
         return WRITE_FAILED;
     // Splices before its first digit, or between the "." and it: .\<LF>5.
     if (c == '\\')
@@ -914,6 +928,14 @@ int scan_code(const token_rules &r, scanner &s, int c) {
                 if (kind == CODE_DIGIT) {
                     c = put_number(r, s, c, false);
                     break;
+                }
+                if (next == '.') {
+                    const std::size_t past = spliced + 1 + splices_at(in, c, spliced + 1);
+                    const int digit = byte_ahead(in, c, past);
+                    if (digit >= '0' && digit <= '9') {
+                        c = put_number(r, s, c, true);
+                        break;
+                    }
                 }
                 const int after_slash = byte_ahead(in, c, spliced + 1);
                 const int second =

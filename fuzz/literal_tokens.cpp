@@ -188,7 +188,10 @@ struct reading {
             ++k;
         if (at(k) == '\r')
             return at(k + 1) == '\n' ? k + 2 : k + 1;
-        return at(k) == '\n' ? k + 1 : 0;
+        // LF CR is one line end, but for a CR LF after the LF.
+        if (at(k) == '\n')
+            return at(k + 1) == '\r' && at(k + 2) != '\n' ? k + 2 : k + 1;
+        return 0;
     }
 
     // Past the splices that start at k, one after another; k where none does.
@@ -481,9 +484,9 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
     std::size_t lead = reading::nowhere;
     const auto starts_marked = [&](std::size_t k) {
         const int b = r.at(k);
+        const int after = r.at(r.splices_end(k + 1));
         return is_word_byte(b) || b == '"' || b == '\'' ||
-               (b == '/' &&
-                (r.at(r.splices_end(k + 1)) == '*' || r.at(r.splices_end(k + 1)) == '/'));
+               (b == '/' && (after == '*' || after == '/')) || (b == '.' && is_digit(after));
     };
     while (i < size) {
         const int c = data[i];

@@ -453,7 +453,7 @@ UNICODE_SPACES = {0x85, 0xA0, 0x1680, 0x180E, *range(0x2000, 0x200B), 0x2028, 0x
                   0x205F, 0x3000}
 LINE_END_BYTES = (0x0a, 0x0d)
 # A line splice: a backslash, blanks, a line end.
-SPLICE = re.compile(rb'\\[ \t\x0c\x0b]*(?:\r\n|\r|\n)')
+SPLICE = re.compile(rb'\\[ \t\x0c\x0b]*(?:\r\n|\n\r(?!\n)|\r|\n)')
 # How far past its splices a word is read for a keyword: a keyword's bytes
 # and 4 KiB; a run of splices longer than that ends a name.
 MOST_SPLICED = 4096 + 16
@@ -528,7 +528,9 @@ def model_token_body(raw):
             k += 1
         if byte(k) == 0x0d:
             return k + 2 if byte(k + 1) == 0x0a else k + 1
-        return k + 1 if byte(k) == 0x0a else None
+        if byte(k) == 0x0a:  # LF CR is one line end, but for a CR LF after the LF
+            return k + 2 if byte(k + 1) == 0x0d and byte(k + 2) != 0x0a else k + 1
+        return None
 
     def splices_end(k):
         """Past the splices that start at k, one after another; k where none does."""
@@ -690,8 +692,10 @@ def model_token_body(raw):
         """Whether a word, a number, a literal or a comment starts at k: the
         splices right before it are its first bytes."""
         b = byte(k)
+        after = byte(splices_end(k + 1))
         return b is not None and (b in TOKEN_WORD_BYTES or b in (0x22, 0x27) or (
-            b == 0x2f and byte(splices_end(k + 1)) in (0x2a, 0x2f)))
+            b == 0x2f and after in (0x2a, 0x2f)) or (
+            b == 0x2e and after is not None and 0x30 <= after <= 0x39))
 
     lead = None  # where the splices right before the token at i start
     while i < n:

@@ -364,6 +364,10 @@ HTML5_TEMPLATES = [
     ('splices right before a token', b'x \\\nint; \\\n"s" \\\n42 \\\n// c\ny \\\n/\\\n* c */ \\\n\'a\' \\\n u',
      b'x {K}\\\nint{/K}; {S}\\\n&quot;s&quot;{/} {N}\\\n42{/} {C}\\\n// c{/C}\ny {C}\\\n/\\\n* c */{/C} '
      b"{H}\\\n'a'{/} \\\n u"),
+    # After a backslash LF CR is one line end, as the compiler reads it,
+    # but for a CR LF after the LF; each ends a line of the page.
+    ('a splice ends with LF CR', b'// a \\\n\rint\n// b \\\n\r\nint x \\\n.5',
+     b'{C}// a \\\n\rint{/C}\n{C}// b \\\n{/C}\r\n{K}int{/K} x {N}\\\n.5{/}'),
     ("a comment's two bytes over splices, at its start and its end",
      b'/\\\n/ c\nx /\\\n* c *\\\n/ int /*/ *\\\n\\\n/int',
      b'{C}/\\\n/ c{/C}\nx {C}/\\\n* c *\\\n/{/C} {K}int{/K} {C}/*/ *\\\n\\\n/{/C}{K}int{/K}'),

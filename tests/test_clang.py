@@ -35,7 +35,7 @@ CLOSES = (b'</strong>', b'</em>', b'</span>')
 ENTITIES = {b'&quot;': b'"', b'&amp;': b'&', b'&lt;': b'<', b'&gt;': b'>'}
 ANCHOR = re.compile(rb'<a id="L\d+" href="#L\d+" tabindex="-1" aria-hidden="true"></a>')
 TAG = re.compile(rb'<[^>]*>|&[a-z]+;')
-SPLICE = re.compile(rb'\\[ \t\f\v]*(\r\n|\r|\n)')
+SPLICE = re.compile(rb'\\[ \t\f\v]*(\r\n|\n\r(?!\n)|\r|\n)')
 TOKEN = re.compile(r"^(\w+) '(.*)'\t.*Loc=<.*:(\d+):(\d+)>$", re.S)
 
 
@@ -320,7 +320,8 @@ def sources():
         b'in\\\nt x = 0\\\nx1234e\\\n+1; re\\\r\nturn; q\\\n\\\nint y;\n'
         b'auto s = u\\\n8"s" + R\\\n"(r)"; char c = L\\\n\'c\'; long n = 1\\\n\'000;\n'
         b'#prag\\\nma once\n# \\\n define Y 1\n#inc\\\nlude <a.h>\nconst\\\nexpr int z;\n'
-        b'int a; /\\\n/ a comment\nint b; /\\\n* c *\\\n/ int c; /*/ *\\\n\\\n/int d;\n')
+        b'int a; /\\\n/ a comment\nint b; /\\\n* c *\\\n/ int c; /*/ *\\\n\\\n/int d;\n'
+        b'double e = \\\n.5 + \\\n1; int f = x \\\nreturn; // g \\\n\rint h;\nchar *i = \\\n"s";\n')
     yield 'signs after digit separators', b"int a = 1'e+1, b = 0x1'p-1, c = 1'0e+1, d = 0x1p-1;\n"
     yield 'module and import lines', (
         b'module m;\nexport module a.b;\nimport <vector>;\nimport "x.h";\nimport :part;\n'
