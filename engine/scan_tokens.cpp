@@ -389,6 +389,24 @@ int put_splices(scanner &s, int c, const mark_tags *open) {
     return c;
 }
 
+// Writes the bytes from c on through offset through (c at 0), splices
+// inside the mark open; gives the byte after them.
+int put_through(scanner &s, int c, std::size_t through, const mark_tags *open) {
+    for (std::size_t at = 0; at < through && c != WRITE_FAILED;) {
+        const std::size_t spliced = splices_at(*s.in, c, 0);
+        if (spliced != 0) {
+            c = put_splices(s, c, open);
+            at += spliced;
+        } else if (write_byte(c, s.out) != EOF) {
+            c = read_byte(*s.in);
+            ++at;
+        } else {
+            return WRITE_FAILED;
+        }
+    }
+    return c;
+}
+
 bool is_encoding_prefix(const char *word, std::size_t length) {
     if (length == 1)
         return word[0] == 'u' || word[0] == 'U' || word[0] == 'L';
@@ -470,21 +488,9 @@ int put_spliced_word(const token_rules &r, scanner &s, const char *held_word, st
         (held != 0 && !put_run(held_word, held, out)))
         return WRITE_FAILED;
     // The rest of the word from c on, through end (a literal's: next).
-    const std::size_t through = opened != 0 ? next : end;
-    for (std::size_t at = 0; at < through;) {
-        const std::size_t spliced = splices_at(in, c, 0);
-        if (spliced != 0) {
-            c = put_splices(s, c, mark);
-            at += spliced;
-        } else {
-            if (write_byte(c, out) == EOF)
-                return WRITE_FAILED;
-            c = read_byte(in);
-            ++at;
-        }
-        if (c == WRITE_FAILED)
-            return WRITE_FAILED;
-    }
+    c = put_through(s, c, opened != 0 ? next : end, mark);
+    if (c == WRITE_FAILED)
+        return WRITE_FAILED;
     if (opened != 0)
         return (after == '"' ? put_text("&quot;", out) : write_byte('\'', out) != EOF)
                    ? opened
@@ -710,29 +716,29 @@ bool names_header(const char *name, std::size_t length) {
 int put_directive(const token_rules &r, scanner &s, int c) {
     source &in = *s.in;
     sink *const out = s.out;
-    int after = read_byte(in);
-    const char *introducer = "#";
-    if (c == '%') {
-        if (after != ':')
-            return write_byte('%', out) != EOF ? after : WRITE_FAILED;
-        introducer = "%:";
-        after = read_byte(in);
-        if (after == '%') {
-            const int next = read_byte(in);
-            if (next == ':')
-                return put_text("%:%:", out) ? read_byte(in) : WRITE_FAILED;
-            // "%:" alone is the directive; the "%" after it is ordinary text.
-            const bool written = put_tag(r.directive_open, out) && put_text("%:", out) &&
-                                 put_tag(r.directive_close, out) && write_byte('%', out) != EOF;
-            return written ? next : WRITE_FAILED;
-        }
-    } else if (after == '#') {
-        return put_text("##", out) ? read_byte(in) : WRITE_FAILED;
-    }
-    if (!put_tag(r.directive_open, out) || !put_text(introducer, out))
-        return WRITE_FAILED;
     const mark_tags directive_tags = {r.directive_open, r.directive_close};
-    c = after;
+    // The introducer as the compiler reads it, over splices (offsets from
+    // c): the splices before it are its first bytes.
+    const auto past = [&](std::size_t k) { return k + splices_at(in, c, k); };
+    const std::size_t first_at = past(0);
+    const std::size_t second_at = past(first_at + 1);
+    const int second = byte_ahead(in, c, second_at);
+    std::size_t through = first_at + 1; // past the introducer
+    bool directive = second != '#';
+    if (byte_ahead(in, c, first_at) == '%') {
+        const std::size_t third_at = past(second_at + 1);
+        const bool doubled =
+            byte_ahead(in, c, third_at) == '%' && byte_ahead(in, c, past(third_at + 1)) == ':';
+        directive = second == ':' && !doubled;
+        through = second != ':' ? first_at + 1 : doubled ? past(third_at + 1) + 1 : second_at + 1;
+    } else if (!directive) {
+        through = second_at + 1;
+    }
+    if (!directive)
+        return put_through(s, c, through, nullptr);
+    if (!put_tag(r.directive_open, out))
+        return WRITE_FAILED;
+    c = put_through(s, c, through, &directive_tags);
     // Blanks and splices before the name, inside the directive's mark.
     for (;;) {
         if (c == '\\' && splices_at(in, c, 0) != 0)
@@ -927,6 +933,10 @@ int scan_code(const token_rules &r, scanner &s, int c) {
                 }
                 if (kind == CODE_DIGIT) {
                     c = put_number(r, s, c, false);
+                    break;
+                }
+                if (at_line_start && (next == '#' || next == '%')) {
+                    c = put_directive(r, s, c);
                     break;
                 }
                 if (next == '.') {

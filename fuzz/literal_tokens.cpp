@@ -486,7 +486,8 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
         const int b = r.at(k);
         const int after = r.at(r.splices_end(k + 1));
         return is_word_byte(b) || b == '"' || b == '\'' ||
-               (b == '/' && (after == '*' || after == '/')) || (b == '.' && is_digit(after));
+               (b == '/' && (after == '*' || after == '/')) || (b == '.' && is_digit(after)) ||
+               (line_start && (b == '#' || (b == '%' && after == ':')));
     };
     while (i < size) {
         const int c = data[i];
@@ -531,23 +532,27 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             line_start = true;
             continue;
         }
-        if (line_start && (c == '#' || (c == '%' && r.at(i + 1) == ':'))) {
+        // The introducer over splices: #, %:, and ## and %:%:, which are none.
+        const std::size_t second_at = r.splices_end(i + 1);
+        if (line_start && (c == '#' || (c == '%' && r.at(second_at) == ':'))) {
             line_start = false;
             const bool digraph = c == '%';
-            if ((!digraph && r.at(i + 1) == '#') ||
-                (digraph && r.at(i + 2) == '%' && r.at(i + 3) == ':')) {
-                const std::size_t length = digraph ? 4 : 2;
-                r.put(i, i + length);
-                i += length;
+            const std::size_t third_at = r.splices_end(second_at + 1);
+            const std::size_t fourth_at = r.splices_end(third_at + 1);
+            if ((!digraph && r.at(second_at) == '#') ||
+                (digraph && r.at(third_at) == '%' && r.at(fourth_at) == ':')) {
+                const std::size_t end = digraph ? fourth_at + 1 : second_at + 1;
+                r.put(start, end);
+                i = end;
                 continue;
             }
-            std::size_t k = i + (digraph ? 2 : 1);
+            std::size_t k = digraph ? second_at + 1 : i + 1;
             while (r.at(k) == ' ' || r.at(k) == '\t' || r.splices_end(k) != k)
                 k = r.splices_end(k) != k ? r.splices_end(k) : k + 1;
             const std::size_t name_at = k;
             if ((is_word_byte(r.at(k)) && !is_digit(r.at(k))) || r.name_char_at(k).starts)
                 k = r.name_end(k);
-            r.span(marks.directive_open, marks.directive_close, i, k);
+            r.span(marks.directive_open, marks.directive_close, start, k);
             i = k;
             const std::string name = r.logical(name_at, k);
             if (name != "include" && name != "include_next" && name != "import")

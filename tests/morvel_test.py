@@ -689,13 +689,15 @@ def model_token_body(raw):
         put(0, 3)
         i = 3
     def starts_marked(k):
-        """Whether a word, a number, a literal or a comment starts at k: the
-        splices right before it are its first bytes."""
+        """Whether a word, a number, a literal, a comment or, at a line's
+        start, a directive starts at k: the splices right before it are its
+        first bytes."""
         b = byte(k)
         after = byte(splices_end(k + 1))
         return b is not None and (b in TOKEN_WORD_BYTES or b in (0x22, 0x27) or (
             b == 0x2f and after in (0x2a, 0x2f)) or (
-            b == 0x2e and after is not None and 0x30 <= after <= 0x39))
+            b == 0x2e and after is not None and 0x30 <= after <= 0x39) or (
+            line_start and (b == 0x23 or (b == 0x25 and after == 0x3a))))
 
     lead = None  # where the splices right before the token at i start
     while i < n:
@@ -737,20 +739,25 @@ def model_token_body(raw):
                 out += [cc_tag, b'\n'] if k == n else [cc_tag]
             i, line_start = k, True
             continue
-        if line_start and (c == 0x23 or data.startswith(b'%:', i)):
+        # The introducer over splices: #, %:, and ## and %:%:, which are none.
+        second_at = splices_end(i + 1)
+        if line_start and (c == 0x23 or (c == 0x25 and byte(second_at) == 0x3a)):
             line_start = False
-            if data.startswith(b'##', i) or data.startswith(b'%:%:', i):
-                size = 2 if c == 0x23 else 4
-                put(i, i + size)
-                i += size
+            third_at = splices_end(second_at + 1)
+            fourth_at = splices_end(third_at + 1)
+            if (c == 0x23 and byte(second_at) == 0x23) or (
+                    c == 0x25 and byte(third_at) == 0x25 and byte(fourth_at) == 0x3a):
+                end = second_at + 1 if c == 0x23 else fourth_at + 1
+                put(start, end)
+                i = end
                 continue
-            k = i + (1 if c == 0x23 else 2)
+            k = i + 1 if c == 0x23 else second_at + 1
             while byte(k) in (0x20, 0x09) or splices_end(k) != k:
                 k = splices_end(k) if splices_end(k) != k else k + 1
             name_at = k
             if (byte(k) in TOKEN_WORD_BYTES and not 0x30 <= data[k] <= 0x39) or name_char(k)[2]:
                 k = name_end(k)
-            span(DO, i, k)
+            span(DO, start, k)
             i = k
             if logical(name_at, k) in HEADER_DIRECTIVES:
                 while byte(i) in (0x20, 0x09):

@@ -338,7 +338,9 @@ HTML5_TEMPLATES = [
     ('long directive name', b'#' + b'p' * 300 + b' x', b'{D}#' + b'p' * 300 + b'{/} x'),
     # Line splices
     ('splice in a macro', b'#define S(x) \\\n  #x', b'{D}#define{/} S(x) \\\n  #x'),
-    ('splice before a directive', b'\\\n#define Q', b'\\\n{D}#define{/} Q'),
+    ('splice before a directive', b'\\\n#define Q', b'{D}\\\n#define{/} Q'),
+    ("a directive's introducer over splices", b'%\\\n:define A\n#\\\n#x\n%:%\\\n:y\n\\\n%x',
+     b'{D}%\\\n:define{/} A\n#\\\n#x\n%:%\\\n:y\n\\\n%x'),
     ('splices continue line comments', b'// a \\\nb\n// a \\ \t\nb\n// a \\\r\nb\nint',
      b'{C}// a \\\nb{/C}\n{C}// a \\ \t\nb{/C}\n{C}// a \\\r\nb{/C}\n{K}int{/K}'),
     ('no splice: something after the blanks', b'// a \\ x\nint', b'{C}// a \\ x{/C}\n{K}int{/K}'),

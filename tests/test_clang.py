@@ -145,8 +145,8 @@ def reference_classes(data, tokens, keywords, cxx=True):
         text = SPLICE.sub(b'', data[start:end])
         inner = SPLICE.search(data, start + 1, end)
         if inner and inner.start() > start and kind not in (
-                'comment', 'unknown', 'raw_identifier', 'numeric_constant') and \
-                not kind.endswith(('char_constant', 'string_literal')):
+                'comment', 'unknown', 'raw_identifier', 'numeric_constant', 'hash',
+                'hashhash') and not kind.endswith(('char_constant', 'string_literal')):
             # A splice inside a two-byte token.
             classes[start:end] = '?' * (end - start)
             line_start = False
@@ -321,7 +321,8 @@ def sources():
         b'auto s = u\\\n8"s" + R\\\n"(r)"; char c = L\\\n\'c\'; long n = 1\\\n\'000;\n'
         b'#prag\\\nma once\n# \\\n define Y 1\n#inc\\\nlude <a.h>\nconst\\\nexpr int z;\n'
         b'int a; /\\\n/ a comment\nint b; /\\\n* c *\\\n/ int c; /*/ *\\\n\\\n/int d;\n'
-        b'double e = \\\n.5 + \\\n1; int f = x \\\nreturn; // g \\\n\rint h;\nchar *i = \\\n"s";\n')
+        b'double e = \\\n.5 + \\\n1; int f = x \\\nreturn; // g \\\n\rint h;\nchar *i = \\\n"s";\n'
+        b'%\\\n:define A 1\n\\\n#define B 2\n#\\\n#x\n')
     yield 'signs after digit separators', b"int a = 1'e+1, b = 0x1'p-1, c = 1'0e+1, d = 0x1p-1;\n"
     yield 'module and import lines', (
         b'module m;\nexport module a.b;\nimport <vector>;\nimport "x.h";\nimport :part;\n'
