@@ -660,12 +660,13 @@ bool put_held(const held_blanks &held, sink *out) {
            put_run(held.bytes, held.count - first_run, out);
 }
 
-// From "<" through the next ">" on its line. Where the line or the input
-// ends first, the blanks before its end stay outside the span.
-int put_header_name(const token_rules &r, scanner &s) {
+// From "<" through the next ">" on its line (opened: the span's open tag
+// is out). Where the line or the input ends first, the blanks before its
+// end stay outside the span.
+int put_header_name(const token_rules &r, scanner &s, bool opened) {
     source &in = *s.in;
     sink *const out = s.out;
-    if (!put_tag(r.string.open, out) || !put_text("&lt;", out))
+    if ((!opened && !put_tag(r.string.open, out)) || !put_text("&lt;", out))
         return WRITE_FAILED;
     held_blanks held = {{}, 0, 0};
     for (;;) {
@@ -694,12 +695,27 @@ int put_header_name(const token_rules &r, scanner &s) {
 // After a word that names a header (include, import): the blanks from c on,
 // and a header name where "<" follows them; gives the byte after them.
 int put_header_after(const token_rules &r, scanner &s, int c) {
-    while (c == ' ' || c == '\t') {
-        if (write_byte(c, s.out) == EOF)
+    source &in = *s.in;
+    for (;;) {
+        if (c == ' ' || c == '\t') {
+            if (write_byte(c, s.out) == EOF)
+                return WRITE_FAILED;
+            c = read_byte(in);
+            continue;
+        }
+        // Splices right before the "<" are the header name's first bytes.
+        const int next = byte_after_splices(in, c);
+        if (c != '\\' || next == '\\' || (next != '<' && next != ' ' && next != '\t'))
+            break;
+        if (next == '<' && !put_tag(r.string.open, s.out))
             return WRITE_FAILED;
-        c = read_byte(*s.in);
+        c = put_splices(s, c, next == '<' ? &r.string : nullptr);
+        if (c == WRITE_FAILED)
+            return WRITE_FAILED;
+        if (next == '<')
+            return put_header_name(r, s, true);
     }
-    return c == '<' ? put_header_name(r, s) : c;
+    return c == '<' ? put_header_name(r, s, false) : c;
 }
 
 bool names_header(const char *name, std::size_t length) {

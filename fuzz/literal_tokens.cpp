@@ -222,6 +222,29 @@ struct reading {
         return text;
     }
 
+    // After a word that names a header: writes the blanks from i on, and
+    // the splices among them; i is left where the next token starts. Gives
+    // where the splices right before a "<" start (its first bytes), or
+    // nowhere.
+    std::size_t header_lead(std::size_t &i) {
+        for (;;) {
+            const std::size_t past = splices_end(i);
+            if (at(i) == ' ' || at(i) == '\t') {
+                put(i, i + 1);
+                ++i;
+            } else if (past != i && at(past) == '<') {
+                const std::size_t lead = i;
+                i = past;
+                return lead;
+            } else if (past != i && (at(past) == ' ' || at(past) == '\t')) {
+                put(i, past);
+                i = past;
+            } else {
+                return nowhere;
+            }
+        }
+    }
+
     // Where the literal ends; closed is set where its closing quote ended it.
     std::size_t literal_end(std::size_t quote_at, int quote, bool &closed) const {
         std::size_t k = quote_at + 1;
@@ -557,10 +580,7 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             const std::string name = r.logical(name_at, k);
             if (name != "include" && name != "include_next" && name != "import")
                 continue;
-            while (r.at(i) == ' ' || r.at(i) == '\t') {
-                r.put(i, i + 1);
-                ++i;
-            }
+            const std::size_t lead_at = r.header_lead(i);
             if (r.at(i) != '<')
                 continue;
             std::size_t end = i + 1;
@@ -574,7 +594,8 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                 while (end > i + 1 && line_end - end < 64 && is_one_of(data[end - 1], " \t"))
                     --end;
             }
-            r.span(profile.string_open, profile.string_close, i, end);
+            r.span(profile.string_open, profile.string_close,
+                   lead_at != reading::nowhere ? lead_at : i, end);
             i = end;
             continue;
         }
@@ -680,10 +701,7 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                 r.out += keyword ? profile.keyword_open + word + profile.keyword_close : word;
                 i = k;
                 // After import, a header name as after #include.
-                while (header && (r.at(i) == ' ' || r.at(i) == '\t')) {
-                    r.put(i, i + 1);
-                    ++i;
-                }
+                const std::size_t lead_at = header ? r.header_lead(i) : reading::nowhere;
                 if (header && r.at(i) == '<') {
                     std::size_t stop = i + 1;
                     while (stop < size && !is_line_end(data[stop]) && data[stop] != '>')
@@ -696,7 +714,8 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                                is_one_of(data[stop - 1], " \t"))
                             --stop;
                     }
-                    r.span(profile.string_open, profile.string_close, i, stop);
+                    r.span(profile.string_open, profile.string_close,
+                           lead_at != reading::nowhere ? lead_at : i, stop);
                     i = stop;
                 }
                 continue;

@@ -688,6 +688,24 @@ def model_token_body(raw):
     if data.startswith(b'\xef\xbb\xbf'):
         put(0, 3)
         i = 3
+    def header_lead(i):
+        """After a word that names a header: the blanks from i on, and the
+        splices among them, written; gives where the splices right before
+        a "<" start (its first bytes; None for none) and where the next
+        token starts."""
+        while True:
+            e = splices_end(i)
+            if byte(i) in (0x20, 0x09):
+                put(i, i + 1)
+                i += 1
+            elif e != i and byte(e) == 0x3c:
+                return i, e
+            elif e != i and byte(e) in (0x20, 0x09):
+                put(i, e)
+                i = e
+            else:
+                return None, i
+
     def starts_marked(k):
         """Whether a word, a number, a literal, a comment or, at a line's
         start, a directive starts at k: the splices right before it are its
@@ -760,9 +778,7 @@ def model_token_body(raw):
             span(DO, start, k)
             i = k
             if logical(name_at, k) in HEADER_DIRECTIVES:
-                while byte(i) in (0x20, 0x09):
-                    put(i, i + 1)
-                    i += 1
+                lead_at, i = header_lead(i)
                 if byte(i) == 0x3c:
                     line_end = i
                     while line_end < n and data[line_end] not in LINE_END_BYTES:
@@ -772,7 +788,7 @@ def model_token_body(raw):
                         end = close + 1
                     else:  # at most 64 blanks at its end stay outside
                         end = max(i + len(data[i:line_end].rstrip(b' \t')), line_end - 64)
-                    span(SO_TAG, i, end)
+                    span(SO_TAG, i if lead_at is None else lead_at, end)
                     i = end
             continue
         first, line_start, export_first = line_start or export_first, False, False
@@ -855,9 +871,9 @@ def model_token_body(raw):
                         and opens_with(data[j:after], next_token(after, k + 4096))
                 out.append(KO_TAG + word + KC_TAG if keyword else word)
                 i = k
-                while header and byte(i) in (0x20, 0x09):
-                    put(i, i + 1)
-                    i += 1
+                lead_at = None
+                if header:
+                    lead_at, i = header_lead(i)
                 if header and byte(i) == 0x3c:
                     line_end = i
                     while line_end < n and data[line_end] not in LINE_END_BYTES:
@@ -865,7 +881,7 @@ def model_token_body(raw):
                     close = data.find(b'>', i, line_end)
                     end = close + 1 if close != -1 else \
                         max(i + len(data[i:line_end].rstrip(b' \t')), line_end - 64)
-                    span(SO_TAG, i, end)
+                    span(SO_TAG, i if lead_at is None else lead_at, end)
                     i = end
             continue
         if c in (0x22, 0x27):

@@ -339,6 +339,8 @@ HTML5_TEMPLATES = [
     # Line splices
     ('splice in a macro', b'#define S(x) \\\n  #x', b'{D}#define{/} S(x) \\\n  #x'),
     ('splice before a directive', b'\\\n#define Q', b'{D}\\\n#define{/} Q'),
+    ('splices right before a header name, or before blanks', b'#include \\\n<a.h>\n#include\\\n <b.h>\nimport \\\n<c>;',
+     b'{D}#include{/} {S}\\\n&lt;a.h&gt;{/}\n{D}#include{/}\\\n {S}&lt;b.h&gt;{/}\n{K}import{/K} {S}\\\n&lt;c&gt;{/};'),
     ("a directive's introducer over splices", b'%\\\n:define A\n#\\\n#x\n%:%\\\n:y\n\\\n%x',
      b'{D}%\\\n:define{/} A\n#\\\n#x\n%:%\\\n:y\n\\\n%x'),
     ('splices continue line comments', b'// a \\\nb\n// a \\ \t\nb\n// a \\\r\nb\nint',

@@ -189,12 +189,16 @@ def reference_classes(data, tokens, keywords, cxx=True):
                 data[tokens[j][1]:tokens[j][2]] in (b'import', b'module') and \
                 opens_module_line(data, tokens, j)
         if kind == 'less' and header:
+            # The splices that the token starts with are no part of its line.
+            after = start
+            while SPLICE.match(data, after):
+                after = SPLICE.match(data, after).end()
             line_end = len(data)
             for stop in (b'\n', b'\r'):
-                found = data.find(stop, start)
+                found = data.find(stop, after)
                 if found != -1:
                     line_end = min(line_end, found)
-            close = data.find(b'>', start, line_end)
+            close = data.find(b'>', after, line_end)
             stop = close + 1 if close != -1 else len(data[:line_end].rstrip(b' \t'))
             classes[start:stop] = 's' * (stop - start)
             while i < len(tokens) and tokens[i][1] < stop:
@@ -322,7 +326,7 @@ def sources():
         b'#prag\\\nma once\n# \\\n define Y 1\n#inc\\\nlude <a.h>\nconst\\\nexpr int z;\n'
         b'int a; /\\\n/ a comment\nint b; /\\\n* c *\\\n/ int c; /*/ *\\\n\\\n/int d;\n'
         b'double e = \\\n.5 + \\\n1; int f = x \\\nreturn; // g \\\n\rint h;\nchar *i = \\\n"s";\n'
-        b'%\\\n:define A 1\n\\\n#define B 2\n#\\\n#x\n')
+        b'%\\\n:define A 1\n\\\n#define B 2\n#\\\n#x\n#include \\\n<a.h>\n#include\\\n <b.h>\n')
     yield 'signs after digit separators', b"int a = 1'e+1, b = 0x1'p-1, c = 1'0e+1, d = 0x1p-1;\n"
     yield 'module and import lines', (
         b'module m;\nexport module a.b;\nimport <vector>;\nimport "x.h";\nimport :part;\n'
