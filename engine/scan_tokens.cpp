@@ -1141,27 +1141,37 @@ bool is_standard_suffix(const char *name, std::size_t length) {
 // compiler takes one ("_" first, or after a string a standard suffix), is
 // ordinary text whatever it spells ("x"if, operator""if, 'a'_c). Gives the
 // byte after it; c where no suffix starts.
-int put_suffix(const token_rules &r, scanner &s, int c, bool after_string) {
-    const unsigned char kind = code_class(r, c);
+// Whether a suffix starts at places on from c, the byte in hand (0: c).
+bool starts_suffix(const token_rules &r, source &in, int c, std::size_t at, bool after_string) {
+    const int first = byte_ahead(in, c, at);
+    const unsigned char kind = code_class(r, first);
     // A character from U+0080 up, or a universal character name, starts one.
-    if (name_char_at(r, s, c).goes_on)
-        return put_rest_of_name(r, s, c);
+    if ((first == '\\' || kind == CODE_NAME_CHAR) &&
+        look_at_name_char(in, c, at, r.c_rules).goes_on)
+        return true;
     if (kind != CODE_WORD && kind != CODE_HELD)
-        return c;
+        return false;
+    if (first == '_')
+        return true;
+    if (!after_string)
+        return false;
+    char name[4] = {static_cast<char>(first)};
+    std::size_t length = 1;
+    for (int b = byte_ahead(in, c, at + 1);
+         length < sizeof name && is_word_class(code_class(r, b)) && b != '$';
+         b = byte_ahead(in, c, at + ++length))
+        name[length] = static_cast<char>(b);
+    return is_standard_suffix(name, length);
+}
+
+int put_suffix(const token_rules &r, scanner &s, int c, bool after_string) {
     source &in = *s.in;
-    if (c != '_') {
-        if (!after_string)
-            return c;
-        char name[4] = {static_cast<char>(c)};
-        std::size_t length = 1;
-        int b = peek_byte(in, 0);
-        while (length < sizeof name && is_word_class(code_class(r, b)) && b != '$') {
-            name[length] = static_cast<char>(b);
-            b = peek_byte(in, length++);
-        }
-        if (!is_standard_suffix(name, length))
-            return c;
-    }
+    // Splices between the closing quote and the suffix are the literal's.
+    if (c == '\\' && splices_at(in, c, 0) != 0 &&
+        starts_suffix(r, in, c, splices_at(in, c, 0), after_string))
+        c = put_splices(s, c, nullptr);
+    if (c == WRITE_FAILED || !starts_suffix(r, in, c, 0, after_string))
+        return c;
     return put_rest_of_name(r, s, c);
 }
 

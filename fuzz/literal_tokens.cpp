@@ -441,13 +441,19 @@ std::size_t reading::name_end(std::size_t k) const {
 }
 
 std::size_t reading::suffix_end(std::size_t k, bool closed, bool string) const {
+    // Over splices right after the quote, where a suffix follows them.
+    if (closed && profile.raw_strings && splices_end(k) != k) {
+        const std::size_t past = suffix_end(splices_end(k), closed, string);
+        if (past != splices_end(k))
+            return past;
+    }
     if (closed && profile.raw_strings && name_char_at(k).goes_on)
         return name_end(k);
     if (!closed || !profile.raw_strings || !is_word_byte(at(k)) || is_digit(at(k)))
         return k;
     const std::size_t end = name_end(k);
     std::string name;
-    for (std::size_t j = k; j < end && at(j) != '$'; ++j)
+    for (std::size_t j = k; j < end && is_word_byte(at(j)) && at(j) != '$'; ++j)
         name += static_cast<char>(at(j));
     static const std::set<std::string> standard = {"s",   "sv", "if", "i",  "il", "h",
                                                    "min", "ms", "us", "ns", "y",  "d"};

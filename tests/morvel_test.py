@@ -587,6 +587,10 @@ def model_token_body(raw):
         """After a literal that closed, the name right after it that clang
         takes for its suffix: one that starts with _, or after a string one
         of the standard library's."""
+        # Over splices right after the quote, where a suffix follows them.
+        if closed and splices_end(k) != k and suffix_end(splices_end(k), closed, string) != \
+                splices_end(k):
+            return suffix_end(splices_end(k), closed, string)
         if closed and name_char(k)[1]:
             return name_end(k)
         if not closed or byte(k) not in TOKEN_WORD_BYTES or 0x30 <= data[k] <= 0x39:

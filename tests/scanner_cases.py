@@ -341,6 +341,9 @@ HTML5_TEMPLATES = [
     ('splice before a directive', b'\\\n#define Q', b'{D}\\\n#define{/} Q'),
     ('splices right before a header name, or before blanks', b'#include \\\n<a.h>\n#include\\\n <b.h>\nimport \\\n<c>;',
      b'{D}#include{/} {S}\\\n&lt;a.h&gt;{/}\n{D}#include{/}\\\n {S}&lt;b.h&gt;{/}\n{K}import{/K} {S}\\\n&lt;c&gt;{/};'),
+    ('splices right before a suffix, and in one', b'"x"\\\nif + "y"\\\n_km + "z"\\\nint; "w"s\\\nv',
+     b'{S}&quot;x&quot;{/}\\\nif + {S}&quot;y&quot;{/}\\\n_km + {S}&quot;z&quot;{/}{K}\\\nint{/K}; '
+     b'{S}&quot;w&quot;{/}s\\\nv'),
     ("a directive's introducer over splices", b'%\\\n:define A\n#\\\n#x\n%:%\\\n:y\n\\\n%x',
      b'{D}%\\\n:define{/} A\n#\\\n#x\n%:%\\\n:y\n\\\n%x'),
     ('splices continue line comments', b'// a \\\nb\n// a \\ \t\nb\n// a \\\r\nb\nint',

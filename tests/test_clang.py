@@ -326,7 +326,8 @@ def sources():
         b'#prag\\\nma once\n# \\\n define Y 1\n#inc\\\nlude <a.h>\nconst\\\nexpr int z;\n'
         b'int a; /\\\n/ a comment\nint b; /\\\n* c *\\\n/ int c; /*/ *\\\n\\\n/int d;\n'
         b'double e = \\\n.5 + \\\n1; int f = x \\\nreturn; // g \\\n\rint h;\nchar *i = \\\n"s";\n'
-        b'%\\\n:define A 1\n\\\n#define B 2\n#\\\n#x\n#include \\\n<a.h>\n#include\\\n <b.h>\n')
+        b'%\\\n:define A 1\n\\\n#define B 2\n#\\\n#x\n#include \\\n<a.h>\n#include\\\n <b.h>\n'
+        b'auto j = "x"\\\nif + "y"\\\n_km + "w"s\\\nv;\n')
     yield 'signs after digit separators', b"int a = 1'e+1, b = 0x1'p-1, c = 1'0e+1, d = 0x1p-1;\n"
     yield 'module and import lines', (
         b'module m;\nexport module a.b;\nimport <vector>;\nimport "x.h";\nimport :part;\n'
