@@ -835,6 +835,27 @@ int put_line_comment(const token_rules &r, scanner &s) {
 }
 
 // The state that a token function's answer leads to.
+// Whether import, module or export stands whole at places on from c, the
+// byte in hand.
+bool is_module_word_at(const token_rules &r, source &in, int c, std::size_t at) {
+    for (const char *word : {"import", "module", "export"}) {
+        std::size_t k = 0;
+        while (word[k] != '\0' && byte_ahead(in, c, at + k) == word[k])
+            ++k;
+        if (word[k] != '\0')
+            continue;
+        const int b = byte_ahead(in, c, at + k);
+        const bool goes_on =
+            is_word_class(code_class(r, b)) ||
+            (b == '\\' &&
+             is_word_class(code_class(r, byte_ahead(in, c, at + k + splices_at(in, c, at + k))))) ||
+            ((b == '\\' || code_class(r, b) == CODE_NAME_CHAR) &&
+             look_at_name_char(in, c, at + k, r.c_rules).goes_on);
+        return !goes_on;
+    }
+    return false;
+}
+
 int opened_state(int c) {
     switch (c) {
     case OPENED_STRING:
@@ -942,7 +963,11 @@ int scan_code(const token_rules &r, scanner &s, int c) {
             const std::size_t spliced = splices_at(in, c, 0);
             const int next = byte_ahead(in, c, spliced);
             const unsigned char kind = code_class(r, next);
-            if (spliced != 0 && !(in_word && is_word_class(kind))) {
+            // (Not before a word that may open a module line, which is read
+            // as at a line's start.)
+            if (spliced != 0 && !(in_word && is_word_class(kind)) &&
+                !(r.module_lines && (at_line_start || s.export_first) &&
+                  is_module_word_at(r, in, c, spliced))) {
                 if (kind == CODE_WORD || kind == CODE_HELD) {
                     c = put_spliced_word(r, s, nullptr, 0, c);
                     break;

@@ -522,7 +522,15 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
         const int c = data[i];
         if (r.splice_end(i) != 0) { // ends no line and starts none
             const std::size_t past = r.splices_end(i);
-            if (!starts_marked(past))
+            // (Not before a word that may open a module line, which is read
+            // as at a line's start.)
+            const std::string word = is_word_byte(r.at(past))
+                                         ? std::string(reinterpret_cast<const char *>(data) + past,
+                                                       r.name_end(past) - past)
+                                         : std::string();
+            const bool module = profile.raw_strings && (line_start || export_first) &&
+                                (word == "import" || word == "module" || word == "export");
+            if (!starts_marked(past) || module)
                 r.put(i, past);
             else if (lead == reading::nowhere)
                 lead = i;

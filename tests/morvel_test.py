@@ -726,7 +726,12 @@ def model_token_body(raw):
         c = data[i]
         end = splice_end(i)
         if end is not None:  # ends no line and starts none
-            if starts_marked(splices_end(i)):
+            # (Not before a word that may open a module line, which is read
+            # as at a line's start.)
+            e = splices_end(i)
+            module = (line_start or export_first) and byte(e) in TOKEN_WORD_BYTES and \
+                data[e:name_end(e)] in (b'import', b'module', b'export')
+            if starts_marked(e) and not module:
                 lead, i = i, splices_end(i)
                 continue
             put(i, splices_end(i))

@@ -344,6 +344,8 @@ HTML5_TEMPLATES = [
     ('splices right before a suffix, and in one', b'"x"\\\nif + "y"\\\n_km + "z"\\\nint; "w"s\\\nv',
      b'{S}&quot;x&quot;{/}\\\nif + {S}&quot;y&quot;{/}\\\n_km + {S}&quot;z&quot;{/}{K}\\\nint{/K}; '
      b'{S}&quot;w&quot;{/}s\\\nv'),
+    ('splices before a word that opens a module line stand apart, as at its start',
+     b'\\\nimport <x>;\nexport \\\nmodule m;', b'\\\n{K}import{/K} {S}&lt;x&gt;{/};\n{K}export{/K} \\\n{K}module{/K} m;'),
     ("a directive's introducer over splices", b'%\\\n:define A\n#\\\n#x\n%:%\\\n:y\n\\\n%x',
      b'{D}%\\\n:define{/} A\n#\\\n#x\n%:%\\\n:y\n\\\n%x'),
     ('splices continue line comments', b'// a \\\nb\n// a \\ \t\nb\n// a \\\r\nb\nint',

@@ -101,7 +101,7 @@ def opens_module_line(data, tokens, i):
     """Whether import or module at tokens[i], first on its logical line,
     opens a module or import line: the next token on that line, past blanks
     and block comments, is one that may follow it."""
-    word = data[tokens[i][1]:tokens[i][2]]
+    word = SPLICE.sub(b'', data[tokens[i][1]:tokens[i][2]])
     j = i + 1
     while j < len(tokens):
         kind, start, end = tokens[j]
@@ -186,7 +186,7 @@ def reference_classes(data, tokens, keywords, cxx=True):
         if kind == 'raw_identifier' and cxx and first and text == b'export':
             j = next_word(data, tokens, i)
             export_first = j is not None and tokens[j][0] == 'raw_identifier' and \
-                data[tokens[j][1]:tokens[j][2]] in (b'import', b'module') and \
+                SPLICE.sub(b'', data[tokens[j][1]:tokens[j][2]]) in (b'import', b'module') and \
                 opens_module_line(data, tokens, j)
         if kind == 'less' and header:
             # The splices that the token starts with are no part of its line.
@@ -327,7 +327,7 @@ def sources():
         b'int a; /\\\n/ a comment\nint b; /\\\n* c *\\\n/ int c; /*/ *\\\n\\\n/int d;\n'
         b'double e = \\\n.5 + \\\n1; int f = x \\\nreturn; // g \\\n\rint h;\nchar *i = \\\n"s";\n'
         b'%\\\n:define A 1\n\\\n#define B 2\n#\\\n#x\n#include \\\n<a.h>\n#include\\\n <b.h>\n'
-        b'auto j = "x"\\\nif + "y"\\\n_km + "w"s\\\nv;\n')
+        b'auto j = "x"\\\nif + "y"\\\n_km + "w"s\\\nv;\n\\\nimport <x>;\nexport \\\nmodule m;\n')
     yield 'signs after digit separators', b"int a = 1'e+1, b = 0x1'p-1, c = 1'0e+1, d = 0x1p-1;\n"
     yield 'module and import lines', (
         b'module m;\nexport module a.b;\nimport <vector>;\nimport "x.h";\nimport :part;\n'
