@@ -21,15 +21,15 @@ bool is_name_start(int b) {
 bool is_name_byte(int b) { return is_name_start(b) || (b >= '0' && b <= '9'); }
 
 // Where the next token starts from k on, past what the line holds before it
-// that is no token; nowhere where the look passes its bound.
-std::size_t next_token(source &in, int c, std::size_t k) {
-    while (k < most_looked_at) {
+// that is no token; nowhere where the look passes limit.
+std::size_t next_token(source &in, int c, std::size_t k, std::size_t limit) {
+    while (k < limit) {
         const int b = byte_ahead(in, c, k);
         if (is_splice_blank(b)) {
             ++k;
         } else if (b == '\\') {
             std::size_t j = k + 1;
-            while (j < most_looked_at && is_splice_blank(byte_ahead(in, c, j)))
+            while (j < limit && is_splice_blank(byte_ahead(in, c, j)))
                 ++j;
             const int end = byte_ahead(in, c, j);
             if (end != '\n' && end != '\r')
@@ -38,8 +38,7 @@ std::size_t next_token(source &in, int c, std::size_t k) {
         } else if (b == '/' && byte_ahead(in, c, k + 1) == '*') {
             // A block comment is a blank, also over lines.
             std::size_t j = k + 2;
-            while (j < most_looked_at &&
-                   !(byte_ahead(in, c, j) == '*' && byte_ahead(in, c, j + 1) == '/')) {
+            while (j < limit && !(byte_ahead(in, c, j) == '*' && byte_ahead(in, c, j + 1) == '/')) {
                 if (byte_ahead(in, c, j) == EOF)
                     return k;
                 ++j;
@@ -73,8 +72,9 @@ bool is_module_word(const char *word, std::size_t length) {
     return is(word, length, "import") || is(word, length, "module") || is(word, length, "export");
 }
 
-bool opens_module_line(source &in, const char *word, std::size_t length, int c) {
-    std::size_t k = next_token(in, c, 0);
+bool opens_module_line(source &in, const char *word, std::size_t length, int c, std::size_t at) {
+    const std::size_t limit = at + most_looked_at;
+    std::size_t k = next_token(in, c, at, limit);
     if (!is(word, length, "export"))
         return opens_with(word, length, in, c, k);
     // export: the line's import or module follows.
@@ -82,11 +82,16 @@ bool opens_module_line(source &in, const char *word, std::size_t length, int c) 
         return false;
     char next[sizeof "import"];
     std::size_t next_length = 0;
-    for (; is_name_byte(byte_ahead(in, c, k)); ++k) {
+    for (;;) {
+        // Its name may go on over splices, as the compiler reads it.
+        const std::size_t spliced = byte_ahead(in, c, k) == '\\' ? splices_at(in, c, k) : 0;
+        if (!is_name_byte(byte_ahead(in, c, k + spliced)))
+            break;
         if (next_length == sizeof next)
             return false;
-        next[next_length++] = static_cast<char>(byte_ahead(in, c, k));
+        next[next_length++] = static_cast<char>(byte_ahead(in, c, k + spliced));
+        k += spliced + 1;
     }
     return (is(next, next_length, "import") || is(next, next_length, "module")) &&
-           opens_with(next, next_length, in, c, next_token(in, c, k));
+           opens_with(next, next_length, in, c, next_token(in, c, k, limit));
 }

@@ -233,14 +233,23 @@ bool put_name_char(scanner &s, int c, std::size_t length);
 // as between tokens.
 inline bool is_splice_blank(int c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 
+// How far a word held back, or a token, may look past the line splices
+// in it: a keyword's bytes and at least 4 KiB of splices.
+constexpr std::size_t most_spliced = 4096 + longest_keyword;
+
+// The bytes of the line splices that start k places on from c (c at 0):
+// each a backslash, the blanks before a line end, and the line end; 0
+// where none starts there. Looks no further than most_spliced.
+std::size_t splices_at(source &in, int c, std::size_t k);
+
 // import, module and export: the words that may open a module or import line.
 bool is_module_word(const char *word, std::size_t length);
 
-// At the start of a logical line (C++), after one of those words, c the
-// byte after it: whether the word opens a module or import line, as the
-// preprocessing grammar has it; for export, whether such a line follows.
-// Reads nothing: it looks ahead.
-bool opens_module_line(source &in, const char *word, std::size_t length, int c);
+// At the start of a logical line (C++), after one of those words, the byte
+// at places on from c, the byte in hand, the one after it: whether the word opens a module or
+// import line, as the preprocessing grammar has it; for export, whether such a line follows. Reads
+// nothing: it looks ahead.
+bool opens_module_line(source &in, const char *word, std::size_t length, int c, std::size_t at = 0);
 
 // The scan of a profile that keeps the older rules.
 stream_errors scan_older(const markup_profile &profile, std::FILE *in, std::FILE *out);

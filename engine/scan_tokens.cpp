@@ -15,6 +15,26 @@
 // backslash, so the common bytes never pay for it. A carriage return alone
 // ends a line, as the compiler and HTML read it.
 
+std::size_t splices_at(source &in, int c, std::size_t k) {
+    std::size_t end = k;
+    while (byte_ahead(in, c, end) == '\\') {
+        std::size_t j = end + 1;
+        while (j < k + most_spliced && is_splice_blank(byte_ahead(in, c, j)))
+            ++j;
+        const int b = byte_ahead(in, c, j);
+        if (b == '\r')
+            j += byte_ahead(in, c, j + 1) == '\n' ? 2 : 1;
+        else if (b == '\n')
+            j += byte_ahead(in, c, j + 1) == '\r' && byte_ahead(in, c, j + 2) != '\n' ? 2 : 1;
+        else
+            break;
+        if (j > k + most_spliced)
+            break;
+        end = j;
+    }
+    return end - k;
+}
+
 namespace {
 
 enum : unsigned char {
@@ -280,33 +300,6 @@ inline name_char name_char_at(const token_rules &r, scanner &s, int c) {
     return look_at_name_char(*s.in, c, 0, r.c_rules);
 }
 
-// How far a word held back, or a token, may look past the line splices
-// in it: a keyword's bytes and at least 4 KiB of splices.
-constexpr std::size_t most_spliced = 4096 + longest_keyword;
-
-// The bytes of the line splices that start k places on from c (c at 0):
-// each a backslash, the blanks before a line end, and the line end; 0
-// where none starts there. Looks no further than most_spliced.
-std::size_t splices_at(source &in, int c, std::size_t k) {
-    std::size_t end = k;
-    while (byte_ahead(in, c, end) == '\\') {
-        std::size_t j = end + 1;
-        while (j < k + most_spliced && is_splice_blank(byte_ahead(in, c, j)))
-            ++j;
-        const int b = byte_ahead(in, c, j);
-        if (b == '\r')
-            j += byte_ahead(in, c, j + 1) == '\n' ? 2 : 1;
-        else if (b == '\n')
-            j += byte_ahead(in, c, j + 1) == '\r' && byte_ahead(in, c, j + 2) != '\n' ? 2 : 1;
-        else
-            break;
-        if (j > k + most_spliced)
-            break;
-        end = j;
-    }
-    return end - k;
-}
-
 // The byte that the splices from c on are followed by, where c starts some;
 // else c.
 inline int byte_after_splices(source &in, int c) {
@@ -443,10 +436,11 @@ inline bool put_token_keyword(const token_rules &r, scanner &s, const char *word
 // with them inside its mark, a keyword's or that of the literal that it
 // prefixes. Past most_spliced it is ordinary text.
 int put_spliced_word(const token_rules &r, scanner &s, const char *held_word, std::size_t held,
-                     int c) {
+                     int c, bool first) {
     source &in = *s.in;
     sink *const out = s.out;
-    s.export_first = false; // no module line is opened over a splice
+    const bool export_first = s.export_first;
+    s.export_first = false;
     char word[longest_keyword];
     if (held != 0)
         std::memcpy(word, held_word, held);
@@ -480,7 +474,18 @@ int put_spliced_word(const token_rules &r, scanner &s, const char *held_word, st
     longer = longer || length > longest_keyword;
     const int opened =
         !longer && (after == '"' || after == '\'') ? literal_opened(r, word, length, after) : 0;
-    const bool keyword = !longer && opened == 0 && is_keyword(*r.keywords, word, length);
+    bool keyword = !longer && opened == 0 && is_keyword(*r.keywords, word, length);
+    bool header = false;
+    if (r.module_lines && (first || export_first) && !longer && opened == 0 &&
+        is_module_word(word, length)) {
+        const bool opens = opens_module_line(in, word, length, c, end);
+        if (word[0] == 'e') {
+            s.export_first = opens;
+        } else {
+            keyword = opens;
+            header = opens && word[0] == 'i';
+        }
+    }
     const mark_tags keyword_tags = {r.keyword_open, r.keyword_close};
     const mark_tags *mark =
         opened == 0 ? (keyword ? &keyword_tags : nullptr) : (after == '"' ? &r.string : &r.chr);
@@ -495,8 +500,11 @@ int put_spliced_word(const token_rules &r, scanner &s, const char *held_word, st
         return (after == '"' ? put_text("&quot;", out) : write_byte('\'', out) != EOF)
                    ? opened
                    : WRITE_FAILED;
-    if (keyword)
-        return put_tag(r.keyword_close, out) ? c : WRITE_FAILED;
+    if (keyword && !put_tag(r.keyword_close, out))
+        return WRITE_FAILED;
+    // After import, a header name as after #include.
+    if (header)
+        return put_header_after(r, s, c);
     return longer ? put_rest_of_name(r, s, c) : c;
 }
 
@@ -520,7 +528,7 @@ int put_held_word(const token_rules &r, scanner &s, int c, bool first) {
             const int after = byte_after_splices(in, c);
             if (after != '\\' &&
                 (is_word_class(code_class(r, after)) || after == '"' || after == '\''))
-                return put_spliced_word(r, s, word, length, c);
+                return put_spliced_word(r, s, word, length, c, first);
         }
         // A character from U+0080 up makes it a name that is no keyword.
         if (name_char_at(r, s, c).goes_on)
@@ -755,9 +763,16 @@ int put_directive(const token_rules &r, scanner &s, int c) {
     if (!put_tag(r.directive_open, out))
         return WRITE_FAILED;
     c = put_through(s, c, through, &directive_tags);
-    // Blanks and splices before the name, inside the directive's mark.
+    // Blanks before the name, and the splices among them, inside the
+    // directive's mark; splices before another token are that token's.
     for (;;) {
-        if (c == '\\' && splices_at(in, c, 0) != 0)
+        const std::size_t spliced = c == '\\' ? splices_at(in, c, 0) : 0;
+        const int next = byte_ahead(in, c, spliced);
+        const unsigned char kind = code_class(r, next);
+        if (spliced != 0 &&
+            (next == ' ' || next == '\t' || kind == CODE_WORD || kind == CODE_HELD ||
+             ((next == '\\' || kind == CODE_NAME_CHAR) &&
+              look_at_name_char(in, c, spliced, r.c_rules).starts)))
             c = put_splices(s, c, &directive_tags);
         else if (c != ' ' && c != '\t')
             break;
@@ -835,27 +850,6 @@ int put_line_comment(const token_rules &r, scanner &s) {
 }
 
 // The state that a token function's answer leads to.
-// Whether import, module or export stands whole at places on from c, the
-// byte in hand.
-bool is_module_word_at(const token_rules &r, source &in, int c, std::size_t at) {
-    for (const char *word : {"import", "module", "export"}) {
-        std::size_t k = 0;
-        while (word[k] != '\0' && byte_ahead(in, c, at + k) == word[k])
-            ++k;
-        if (word[k] != '\0')
-            continue;
-        const int b = byte_ahead(in, c, at + k);
-        const bool goes_on =
-            is_word_class(code_class(r, b)) ||
-            (b == '\\' &&
-             is_word_class(code_class(r, byte_ahead(in, c, at + k + splices_at(in, c, at + k))))) ||
-            ((b == '\\' || code_class(r, b) == CODE_NAME_CHAR) &&
-             look_at_name_char(in, c, at + k, r.c_rules).goes_on);
-        return !goes_on;
-    }
-    return false;
-}
-
 int opened_state(int c) {
     switch (c) {
     case OPENED_STRING:
@@ -963,13 +957,9 @@ int scan_code(const token_rules &r, scanner &s, int c) {
             const std::size_t spliced = splices_at(in, c, 0);
             const int next = byte_ahead(in, c, spliced);
             const unsigned char kind = code_class(r, next);
-            // (Not before a word that may open a module line, which is read
-            // as at a line's start.)
-            if (spliced != 0 && !(in_word && is_word_class(kind)) &&
-                !(r.module_lines && (at_line_start || s.export_first) &&
-                  is_module_word_at(r, in, c, spliced))) {
+            if (spliced != 0 && !(in_word && is_word_class(kind))) {
                 if (kind == CODE_WORD || kind == CODE_HELD) {
-                    c = put_spliced_word(r, s, nullptr, 0, c);
+                    c = put_spliced_word(r, s, nullptr, 0, c, at_line_start);
                     break;
                 }
                 if (kind == CODE_DIGIT) {

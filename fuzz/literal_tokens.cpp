@@ -201,14 +201,6 @@ struct reading {
         return k;
     }
 
-    // Whether a splice stands in start to end.
-    bool has_splice(std::size_t start, std::size_t end) const {
-        for (std::size_t k = start; k < end; ++k)
-            if (splice_end(k) != 0)
-                return true;
-        return false;
-    }
-
     // The bytes from start to end as the compiler reads them: no splices.
     std::string logical(std::size_t start, std::size_t end) const {
         std::string text;
@@ -522,15 +514,7 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
         const int c = data[i];
         if (r.splice_end(i) != 0) { // ends no line and starts none
             const std::size_t past = r.splices_end(i);
-            // (Not before a word that may open a module line, which is read
-            // as at a line's start.)
-            const std::string word = is_word_byte(r.at(past))
-                                         ? std::string(reinterpret_cast<const char *>(data) + past,
-                                                       r.name_end(past) - past)
-                                         : std::string();
-            const bool module = profile.raw_strings && (line_start || export_first) &&
-                                (word == "import" || word == "module" || word == "export");
-            if (!starts_marked(past) || module)
+            if (!starts_marked(past))
                 r.put(i, past);
             else if (lead == reading::nowhere)
                 lead = i;
@@ -584,7 +568,14 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                 continue;
             }
             std::size_t k = digraph ? second_at + 1 : i + 1;
-            while (r.at(k) == ' ' || r.at(k) == '\t' || r.splices_end(k) != k)
+            // Blanks, and the splices among them or before the name.
+            const auto name_or_blank = [&](std::size_t at) {
+                const int b = r.at(at);
+                return b == ' ' || b == '\t' || (is_word_byte(b) && !is_digit(b)) ||
+                       r.name_char_at(at).starts;
+            };
+            while (r.at(k) == ' ' || r.at(k) == '\t' ||
+                   (r.splices_end(k) != k && name_or_blank(r.splices_end(k))))
                 k = r.splices_end(k) != k ? r.splices_end(k) : k + 1;
             const std::size_t name_at = k;
             if ((is_word_byte(r.at(k)) && !is_digit(r.at(k))) || r.name_char_at(k).starts)
@@ -681,30 +672,20 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             } else if (r.at(quote_at) == '"' && encoding) {
                 end = r.literal_end(quote_at, '"', closed);
                 r.span(profile.string_open, profile.string_close, start, end);
-            } else if (r.has_splice(start, k)) {
-                // A word that splices run through: no module line opens.
-                if (is_keyword_word(word) && held)
-                    r.span(profile.keyword_open, profile.keyword_close, start, k);
-                else
-                    r.put(start, k);
-                i = k;
-                continue;
             } else {
-                bool keyword = is_keyword_word(word);
+                bool keyword = is_keyword_word(word) && held;
                 bool header = false;
-                if (profile.raw_strings && first &&
+                if (profile.raw_strings && first && held &&
                     (word == "import" || word == "module" || word == "export")) {
                     if (word == "export") {
                         const std::size_t limit = k + 4096;
                         const std::size_t next = r.next_token(k, limit);
                         std::size_t after = next;
-                        while (after != r.nowhere && is_word_byte(r.at(after)))
-                            ++after;
+                        // Its name may go on over splices.
+                        while (after != r.nowhere && is_word_byte(r.at(r.splices_end(after))))
+                            after = r.splices_end(after) + 1;
                         const std::string following =
-                            next == r.nowhere
-                                ? ""
-                                : std::string(reinterpret_cast<const char *>(data) + next,
-                                              after - next);
+                            next == r.nowhere ? "" : r.logical(next, after);
                         export_first = (following == "import" || following == "module") &&
                                        r.opens_with(following, r.next_token(after, limit));
                     } else {
@@ -712,7 +693,10 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                         header = keyword && word == "import";
                     }
                 }
-                r.out += keyword ? profile.keyword_open + word + profile.keyword_close : word;
+                if (keyword)
+                    r.span(profile.keyword_open, profile.keyword_close, start, k);
+                else
+                    r.put(start, k);
                 i = k;
                 // After import, a header name as after #include.
                 const std::size_t lead_at = header ? r.header_lead(i) : reading::nowhere;

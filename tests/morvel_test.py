@@ -726,12 +726,7 @@ def model_token_body(raw):
         c = data[i]
         end = splice_end(i)
         if end is not None:  # ends no line and starts none
-            # (Not before a word that may open a module line, which is read
-            # as at a line's start.)
-            e = splices_end(i)
-            module = (line_start or export_first) and byte(e) in TOKEN_WORD_BYTES and \
-                data[e:name_end(e)] in (b'import', b'module', b'export')
-            if starts_marked(e) and not module:
+            if starts_marked(splices_end(i)):
                 lead, i = i, splices_end(i)
                 continue
             put(i, splices_end(i))
@@ -779,7 +774,11 @@ def model_token_body(raw):
                 i = end
                 continue
             k = i + 1 if c == 0x23 else second_at + 1
-            while byte(k) in (0x20, 0x09) or splices_end(k) != k:
+            # Blanks, and the splices among them or before the name.
+            while byte(k) in (0x20, 0x09) or (splices_end(k) != k and (
+                    byte(splices_end(k)) in (0x20, 0x09) or name_char(splices_end(k))[2] or (
+                        byte(splices_end(k)) in TOKEN_WORD_BYTES and
+                        not 0x30 <= byte(splices_end(k)) <= 0x39))):
                 k = splices_end(k) if splices_end(k) != k else k + 1
             name_at = k
             if (byte(k) in TOKEN_WORD_BYTES and not 0x30 <= data[k] <= 0x39) or name_char(k)[2]:
@@ -854,9 +853,20 @@ def model_token_body(raw):
                 span(SO_TAG, start, end)
                 i = suffix_end(end, closed, True)
                 put(end, i)
-            elif spliced:
-                # A word that splices run through: no module line opens.
-                if word in keywords and held:
+            else:
+                keyword, header = word in keywords and held, False
+                if first and held and word in (b'import', b'module'):
+                    keyword = opens_with(word, next_token(k, k + 4096))
+                    header = keyword and word == b'import'
+                elif first and held and word == b'export':
+                    j = next_token(k, k + 4096)
+                    after = j
+                    # Its name may go on over splices.
+                    while after is not None and byte(splices_end(after)) in TOKEN_WORD_BYTES:
+                        after = splices_end(after) + 1
+                    export_first = j is not None and logical(j, after) in (b'import', b'module') \
+                        and opens_with(logical(j, after), next_token(after, k + 4096))
+                if keyword:
                     out.append(KO_TAG)
                     current = (KO_TAG, KC_TAG)
                     put(start, k)
@@ -865,20 +875,6 @@ def model_token_body(raw):
                         out.append(KC_TAG)
                 else:
                     put(start, k)
-                i = k
-            else:
-                keyword, header = word in keywords, False
-                if first and word in (b'import', b'module'):
-                    keyword = opens_with(word, next_token(k, k + 4096))
-                    header = keyword and word == b'import'
-                elif first and word == b'export':
-                    j = next_token(k, k + 4096)
-                    after = j
-                    while after is not None and byte(after) in TOKEN_WORD_BYTES:
-                        after += 1
-                    export_first = j is not None and data[j:after] in (b'import', b'module') \
-                        and opens_with(data[j:after], next_token(after, k + 4096))
-                out.append(KO_TAG + word + KC_TAG if keyword else word)
                 i = k
                 lead_at = None
                 if header:

@@ -344,8 +344,10 @@ HTML5_TEMPLATES = [
     ('splices right before a suffix, and in one', b'"x"\\\nif + "y"\\\n_km + "z"\\\nint; "w"s\\\nv',
      b'{S}&quot;x&quot;{/}\\\nif + {S}&quot;y&quot;{/}\\\n_km + {S}&quot;z&quot;{/}{K}\\\nint{/K}; '
      b'{S}&quot;w&quot;{/}s\\\nv'),
-    ('splices before a word that opens a module line stand apart, as at its start',
-     b'\\\nimport <x>;\nexport \\\nmodule m;', b'\\\n{K}import{/K} {S}&lt;x&gt;{/};\n{K}export{/K} \\\n{K}module{/K} m;'),
+    ('splices before a word that opens a module line are its own',
+     b'\\\nimport <x>;\nexport \\\nmodule m;', b'{K}\\\nimport{/K} {S}&lt;x&gt;{/};\n{K}export{/K} {K}\\\nmodule{/K} m;'),
+    ('a word that opens a module line, over splices', b'im\\\nport <x>;\nexport mod\\\nule m;\nimport\\\n(x);',
+     b'{K}im\\\nport{/K} {S}&lt;x&gt;{/};\n{K}export{/K} {K}mod\\\nule{/K} m;\nimport\\\n(x);'),
     ("a directive's introducer over splices", b'%\\\n:define A\n#\\\n#x\n%:%\\\n:y\n\\\n%x',
      b'{D}%\\\n:define{/} A\n#\\\n#x\n%:%\\\n:y\n\\\n%x'),
     ('splices continue line comments', b'// a \\\nb\n// a \\ \t\nb\n// a \\\r\nb\nint',

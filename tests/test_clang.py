@@ -238,12 +238,10 @@ def reference_classes(data, tokens, keywords, cxx=True):
 
 # Where the page and clang's reading part on purpose, each with its test.
 def known_limit(data, at, ours, clangs):
-    # A splice belongs to the token it joins, for clang; on the page to none.
-    for m in SPLICE.finditer(data, max(0, at - 20), at + 20):
-        if m.start() <= at < m.end():
-            return 'splice'
+    # Punctuation that a splice parts is ordinary text on the page; clang's
+    # tokens for it are not looked into.
     if clangs == '?':
-        return 'a splice inside a two-byte token'
+        return 'a splice inside punctuation'
     # The mark open at the end of a block of a thousand lines is closed
     # before its line end and opened again in the next block.
     if ours == '.' and data[at] in b'\r\n':
@@ -327,7 +325,8 @@ def sources():
         b'int a; /\\\n/ a comment\nint b; /\\\n* c *\\\n/ int c; /*/ *\\\n\\\n/int d;\n'
         b'double e = \\\n.5 + \\\n1; int f = x \\\nreturn; // g \\\n\rint h;\nchar *i = \\\n"s";\n'
         b'%\\\n:define A 1\n\\\n#define B 2\n#\\\n#x\n#include \\\n<a.h>\n#include\\\n <b.h>\n'
-        b'auto j = "x"\\\nif + "y"\\\n_km + "w"s\\\nv;\n\\\nimport <x>;\nexport \\\nmodule m;\n')
+        b'auto j = "x"\\\nif + "y"\\\n_km + "w"s\\\nv;\n\\\nimport <x>;\nexport \\\nmodule m;\n'
+        b'im\\\nport <y>;\nexport mod\\\nule n;\nimport\\\n(z);\n')
     yield 'signs after digit separators', b"int a = 1'e+1, b = 0x1'p-1, c = 1'0e+1, d = 0x1p-1;\n"
     yield 'module and import lines', (
         b'module m;\nexport module a.b;\nimport <vector>;\nimport "x.h";\nimport :part;\n'
