@@ -601,14 +601,16 @@ def model_token_body(raw):
             return end
         return k
 
-    def span(tag, start, end):
+    def span(tag, start, end, close=SPAN_CLOSE):
+        """The bytes from start to end in the mark tag ... close, which a
+        block's last line closes and the next opens again."""
         nonlocal current
         out.append(tag)
-        current = (tag, SPAN_CLOSE)
+        current = (tag, close)
         put(start, end)
         current = None
         if not closed_at_end:
-            out.append(SPAN_CLOSE)
+            out.append(close)
 
     def name_char(k):
         """A character from U+0080 up at k, in UTF-8 or as a universal
@@ -740,25 +742,17 @@ def model_token_body(raw):
             continue
         if c == 0x2f and byte(splices_end(i + 1)) == 0x2a:
             end = comment_end(splices_end(i + 1) + 1)
-            out.append(co_tag)
-            current = (co_tag, cc_tag)
-            put(start, end)
-            current = None
-            if not closed_at_end:
-                out.append(cc_tag)  # also where the input ends first
+            span(co_tag, start, end, cc_tag)  # closed also where the input ends first
             i = end
             continue
         if c == 0x2f and byte(splices_end(i + 1)) == 0x2f:
             k = splices_end(i + 1) + 1
             while k < n and data[k] not in LINE_END_BYTES:
                 k = splice_end(k) or k + 1
-            out.append(co_tag)
-            current = (co_tag, cc_tag)
-            put(start, k)
-            current = None
+            span(co_tag, start, k, cc_tag)
             # At the end of input the comment's line still ends.
-            if not closed_at_end:
-                out += [cc_tag, b'\n'] if k == n else [cc_tag]
+            if not closed_at_end and k == n:
+                out.append(b'\n')
             i, line_start = k, True
             continue
         # The introducer over splices: #, %:, and ## and %:%:, which are none.
@@ -867,12 +861,7 @@ def model_token_body(raw):
                     export_first = j is not None and logical(j, after) in (b'import', b'module') \
                         and opens_with(logical(j, after), next_token(after, k + 4096))
                 if keyword:
-                    out.append(KO_TAG)
-                    current = (KO_TAG, KC_TAG)
-                    put(start, k)
-                    current = None
-                    if not closed_at_end:
-                        out.append(KC_TAG)
+                    span(KO_TAG, start, k, KC_TAG)
                 else:
                     put(start, k)
                 i = k
