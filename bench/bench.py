@@ -95,11 +95,11 @@ def japanese_corpus(size, codec):
     return path
 
 
-def instructions(program, path):
+def instructions(program, path, options=()):
     """Instructions that valgrind counts for one run on this input."""
     result = os.path.join(OUT, 'callgrind.out')
     with open(path, 'rb') as stdin:
-        sh('valgrind', '--tool=callgrind', '--callgrind-out-file=' + result, program,
+        sh('valgrind', '--tool=callgrind', '--callgrind-out-file=' + result, program, *options,
            stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(result) as f:
         for line in f:
@@ -108,8 +108,45 @@ def instructions(program, path):
     sys.exit('no instruction count from callgrind')
 
 
-def per_byte(program, path, empty):
-    return (instructions(program, path) - instructions(program, empty)) / os.path.getsize(path)
+# Inputs that an attacker would push to a host that shows code: runs of
+# line splices wherever the scanner follows them, with and without blanks
+# and replaced tabs, and look-aheads that reach the scanner's bound. Each
+# (name, text, options); the text repeated up to HOSTILE_SIZE.
+HOSTILE_SIZE = 256 * 1024
+SPLICE = '\\\n'
+HOSTILE = [
+    ('splices alone', SPLICE, []),
+    ('splices after #', '#' + SPLICE * 4000 + '\n', []),
+    ('splices inside a word', 'x' + SPLICE * 4000 + 'y\n', []),
+    ('splices after a word and a blank', 'x ' + SPLICE * 4000 + ';\n', []),
+    ('splices inside a number', '1' + SPLICE * 4000 + '2\n', []),
+    ('splices after export', 'export' + SPLICE * 4000 + 'import <a>;\n', []),
+    ('splices inside import', 'im' + SPLICE * 4000 + 'port <a>;\n', []),
+    ('splices in a block comment', '/*' + SPLICE * 4000 + '*/\n', []),
+    ('splices in a line comment', '//' + SPLICE * 4000 + '\n', []),
+    ('splices with blanks and CR LF', '#' + '\\ \t\r\n' * 2000 + 'define X\n', []),
+    ('export over splices, tabs replaced',
+     'e\\' + ' ' * 4100 + '\nxport' + ' ' * 4000 +
+     ''.join(ch + '\\' + ' ' * 4100 + '\n' for ch in 'impor') + 't\\' + '\t' * 9000 + '\n m;\n',
+     ['--replace-tabs=16']),
+    ('splices in lines mode', 'x' + SPLICE * 4000 + 'y\n', ['--lines']),
+]
+
+
+def hostile_inputs():
+    made = []
+    for name, text, options in HOSTILE:
+        path = os.path.join(OUT, 'hostile-%d.cpp' % len(made))
+        data = (text * (HOSTILE_SIZE // len(text) + 1))[:HOSTILE_SIZE].encode()
+        with open(path, 'wb') as f:
+            f.write(data)
+        made.append((name, path, options))
+    return made
+
+
+def per_byte(program, path, empty, options=()):
+    return ((instructions(program, path, options) - instructions(program, empty, options)) /
+            os.path.getsize(path))
 
 
 def peak_rss_kib(program, path, runs=9):

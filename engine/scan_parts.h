@@ -237,9 +237,13 @@ inline bool is_splice_blank(int c) { return c == ' ' || c == '\t' || c == '\f' |
 // in it: a keyword's bytes and at least 4 KiB of splices.
 constexpr std::size_t most_spliced = 4096 + longest_keyword;
 
-// The bytes of the line splices that start k places on from c (c at 0):
-// each a backslash, the blanks before a line end, and the line end; 0
-// where none starts there. Looks no further than most_spliced.
+// The bytes of the one line splice that starts k places on from c (c at
+// 0): a backslash, the blanks before a line end, and the line end; 0 where
+// none starts there, or where it would end past most_spliced from k.
+std::size_t splice_at(source &in, int c, std::size_t k);
+
+// The bytes of the line splices in a row from k on, as far as most_spliced
+// from k; 0 where none starts there.
 std::size_t splices_at(source &in, int c, std::size_t k);
 
 // import, module and export: the words that may open a module or import line.

@@ -15,24 +15,38 @@
 // backslash, so the common bytes never pay for it. A carriage return alone
 // ends a line, as the compiler and HTML read it.
 
+std::size_t splice_at(source &in, int c, std::size_t k) {
+    if (byte_ahead(in, c, k) != '\\')
+        return 0;
+    // Most are a backslash and a line end, whose bytes are at hand.
+    if (k + 1 < source_lookahead && static_cast<std::size_t>(in.end - in.next) > k + 1) {
+        const unsigned char *const after = in.next + k;
+        if (after[0] == '\n' && after[1] != '\r')
+            return 2;
+        if (after[0] == '\r' && after[1] == '\n')
+            return 3;
+    }
+    std::size_t j = k + 1;
+    while (j < k + most_spliced && is_splice_blank(byte_ahead(in, c, j)))
+        ++j;
+    const int b = byte_ahead(in, c, j);
+    if (b == '\r')
+        j += byte_ahead(in, c, j + 1) == '\n' ? 2 : 1;
+    else if (b == '\n')
+        j += byte_ahead(in, c, j + 1) == '\r' && byte_ahead(in, c, j + 2) != '\n' ? 2 : 1;
+    else
+        return 0;
+    return j > k + most_spliced ? 0 : j - k;
+}
+
 std::size_t splices_at(source &in, int c, std::size_t k) {
     std::size_t end = k;
-    while (byte_ahead(in, c, end) == '\\') {
-        std::size_t j = end + 1;
-        while (j < k + most_spliced && is_splice_blank(byte_ahead(in, c, j)))
-            ++j;
-        const int b = byte_ahead(in, c, j);
-        if (b == '\r')
-            j += byte_ahead(in, c, j + 1) == '\n' ? 2 : 1;
-        else if (b == '\n')
-            j += byte_ahead(in, c, j + 1) == '\r' && byte_ahead(in, c, j + 2) != '\n' ? 2 : 1;
-        else
-            break;
-        if (j > k + most_spliced)
-            break;
-        end = j;
+    for (;;) {
+        const std::size_t one = splice_at(in, c, end);
+        if (one == 0 || end + one > k + most_spliced)
+            return end - k;
+        end += one;
     }
-    return end - k;
 }
 
 namespace {
@@ -372,7 +386,7 @@ after_backslash put_after_backslash(scanner &s, const mark_tags *open) {
 }
 
 int put_splices(scanner &s, int c, const mark_tags *open) {
-    while (c == '\\' && splices_at(*s.in, c, 0) != 0) {
+    while (c == '\\' && splice_at(*s.in, c, 0) != 0) {
         if (write_byte('\\', s.out) == EOF)
             return WRITE_FAILED;
         c = put_after_backslash(s, open).next;
@@ -1002,16 +1016,26 @@ int scan_code(const token_rules &r, scanner &s, int c) {
                     return put_text("&quot;", out) ? SCAN_STRING : SCAN_FAILED;
                 }
             }
-            if (write_byte('\\', out) == EOF)
-                return SCAN_FAILED;
-            const after_backslash after = put_after_backslash(s, nullptr);
+            // The splices looked at go out together, so that a run of them
+            // is read once, not again from each of its backslashes.
+            std::size_t written = 0;
+            after_backslash after{c, false, false};
+            do {
+                const std::size_t one = splice_at(in, c, 0);
+                if (write_byte('\\', out) == EOF)
+                    return SCAN_FAILED;
+                after = put_after_backslash(s, nullptr);
+                if (after.next == WRITE_FAILED)
+                    return SCAN_FAILED;
+                c = after.next;
+                written += one;
+            } while (written < spliced);
             // A splice ends no line and starts none, and a word goes on over it.
             if (after.spliced && at_line_start)
                 row = LINE_START;
             else if (after.spliced && in_word &&
-                     is_word_class(code_class(r, byte_after_splices(in, after.next))))
+                     is_word_class(code_class(r, byte_after_splices(in, c))))
                 row = INSIDE_WORD;
-            c = after.next;
             break;
         }
         case STEP_DIRECTIVE:
@@ -1047,7 +1071,7 @@ int scan_comment(const token_rules &r, scanner &s, int c) {
     for (;;) {
         const unsigned char kind = text_class(r, c);
         // A splice is no part of the comment's text: *\<LF>/ closes it.
-        if (kind == TEXT_BACKSLASH && splices_at(in, c, 0) != 0) {
+        if (kind == TEXT_BACKSLASH && splice_at(in, c, 0) != 0) {
             c = put_splices(s, c, &r.comment);
             if (c == WRITE_FAILED)
                 return SCAN_FAILED;

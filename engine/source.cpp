@@ -77,6 +77,9 @@ void read_raw(source &in) {
 } // namespace
 
 bool fill_source(source &in, std::size_t count) {
+    // Past the bound, what is left and a block of spaces would not fit.
+    if (count > source_lookahead)
+        return false;
     while (static_cast<std::size_t>(in.end - in.next) < count) {
         read_raw(in);
         if (in.ended && in.raw_next == in.raw_end)

@@ -13,7 +13,9 @@
 
 constexpr std::size_t source_block = 4096;
 constexpr unsigned most_tab_columns = 16;
-// How far ahead of the next byte the scanner may look.
+// How far ahead of the next byte the scanner may look: the one bound of
+// every look-ahead, kept by peek_byte, which shows nothing past it, as
+// though the text ended there. The text buffer is sized on it.
 constexpr std::size_t source_lookahead = 8192;
 // The markers that the text may hold at once: one a byte, tabs aside.
 constexpr std::size_t most_marks = source_lookahead + source_block;
@@ -54,15 +56,20 @@ struct source {
 void start_source(source &in, std::FILE *file, unsigned tab_width, const decode_choices &decoding);
 
 // Reads on until count bytes, at most source_lookahead, stand from next on,
-// or the input is over; false when fewer than count are left.
+// or the input is over; false when fewer than count are left, or when count
+// passes the bound.
 bool fill_source(source &in, std::size_t count);
 
 inline int refill_source(source &in) { return fill_source(in, 1) ? *in.next++ : EOF; }
 
 inline int read_byte(source &in) { return in.next != in.end ? *in.next++ : refill_source(in); }
 
-// The byte ahead bytes after the next one (0: the next), or EOF; reads nothing.
+// The byte ahead bytes after the next one (0: the next), or EOF; reads
+// nothing. EOF too from source_lookahead on, whatever the buffer holds, so
+// that what a look-ahead decides never depends on where a block ended.
 inline int peek_byte(source &in, std::size_t ahead) {
+    if (ahead >= source_lookahead)
+        return EOF;
     if (static_cast<std::size_t>(in.end - in.next) > ahead || fill_source(in, ahead + 1))
         return in.next[ahead];
     return EOF;
