@@ -167,6 +167,20 @@ try:
                 r.same('the deb\'s cgit filter runs the deb\'s morvel-html5', done.stdout,
                        b'<strong class="keyword">int</strong> new;\n')
 
+            # The hardening of Debian's packages: a stack protector, fortified
+            # calls, relocations read-only and bound at start-up, a PIE.
+            for name in PROGRAMS:
+                program = os.path.join(root, 'usr', 'bin', 'morvel-' + name)
+                if not os.path.isfile(program) or not shutil.which('readelf'):
+                    continue
+                dynamic = subprocess.run(['readelf', '-W', '--dyn-syms', '-d', '-l', program],
+                                         capture_output=True, text=True).stdout
+                lacking = [what for what, mark in (
+                    ('stack protector', '__stack_chk_fail'), ('fortified calls', '_chk@'),
+                    ('RELRO', 'GNU_RELRO'), ('BIND_NOW', 'BIND_NOW'), ('PIE', 'PIE'))
+                    if mark not in dynamic]
+                r.check(name + ' from the deb is hardened', not lacking, 'no ' + ', '.join(lacking))
+
             if shutil.which('lintian'):
                 done = subprocess.run(['lintian', '--allow-root', deb], capture_output=True,
                                       text=True, timeout=600)
