@@ -306,12 +306,48 @@ void keep_bad(source &in, std::size_t at, std::size_t count, unsigned long long 
     std::memcpy(mark.bytes, in.raw + at, count);
 }
 
+// The controls that reorder the text drawn around them: shown, never
+// obeyed, so that what the reader sees is in the order the compiler reads.
+struct bidi_control {
+    std::uint32_t cp;
+    const char *abbreviation;
+    const char *name;
+};
+constexpr bidi_control bidi_controls[] = {
+    {0x061C, "ALM", "ARABIC LETTER MARK"},         {0x200E, "LRM", "LEFT-TO-RIGHT MARK"},
+    {0x200F, "RLM", "RIGHT-TO-LEFT MARK"},         {0x202A, "LRE", "LEFT-TO-RIGHT EMBEDDING"},
+    {0x202B, "RLE", "RIGHT-TO-LEFT EMBEDDING"},    {0x202C, "PDF", "POP DIRECTIONAL FORMATTING"},
+    {0x202D, "LRO", "LEFT-TO-RIGHT OVERRIDE"},     {0x202E, "RLO", "RIGHT-TO-LEFT OVERRIDE"},
+    {0x2066, "LRI", "LEFT-TO-RIGHT ISOLATE"},      {0x2067, "RLI", "RIGHT-TO-LEFT ISOLATE"},
+    {0x2068, "FSI", "FIRST STRONG ISOLATE"},       {0x2069, "PDI", "POP DIRECTIONAL ISOLATE"},
+};
+
+const bidi_control *bidi_control_of(std::uint32_t cp) {
+    if (cp != 0x061C && (cp < 0x200E || cp > 0x2069))
+        return nullptr;
+    for (const bidi_control &b : bidi_controls)
+        if (b.cp == cp)
+            return &b;
+    return nullptr;
+}
+
 void keep_refused(source &in, std::uint32_t cp) {
     decoded_mark &mark = in.marks[in.marks_made++ % most_marks];
     mark.count = 0;
     mark.bytes[0] = static_cast<unsigned char>(cp >> 16);
     mark.bytes[1] = static_cast<unsigned char>(cp >> 8);
     mark.bytes[2] = static_cast<unsigned char>(cp);
+}
+
+void keep_bidi(source &in, std::size_t at, std::uint32_t cp, unsigned long long &looked_to) {
+    if (in.bidi_places < warned_places) {
+        if (is_bytewise(in.encoding))
+            find_line_begin(in, at, looked_to);
+        in.bidi_columns[in.bidi_places] = in.raw_offset + at - in.line_begin + 1;
+    }
+    ++in.bidi_places;
+    keep_refused(in, cp);
+    in.marks[(in.marks_made - 1) % most_marks].count = BIDI_MARK;
 }
 
 // How many of the first count bytes are ASCII, a word at a time.
@@ -457,6 +493,9 @@ std::size_t decode_text(source &in, unsigned char *out, std::size_t room) {
         } else if (is_refused(u.cp)) {
             keep_refused(in, u.cp);
             out[made++] = MARK_CONTROL;
+        } else if (bidi_control_of(u.cp) != nullptr) {
+            keep_bidi(in, at, u.cp, looked_to);
+            out[made++] = MARK_CONTROL;
         } else {
             made += put_utf_8(u.cp, out + made);
             if (u.cp == '\n' || u.cp == '\r')
@@ -464,7 +503,8 @@ std::size_t decode_text(source &in, unsigned char *out, std::size_t room) {
         }
         at += u.length;
     }
-    if (in.bad_places < warned_places && is_bytewise(in.encoding))
+    if ((in.bad_places < warned_places || in.bidi_places < warned_places) &&
+        is_bytewise(in.encoding))
         find_line_begin(in, at, looked_to);
     in.raw_next = at;
     return made;
@@ -474,7 +514,7 @@ bool put_decoded_mark(source &in, int c, unsigned long long line, sink *out) {
     static const char hex[] = "0123456789ABCDEF";
     const decoded_mark &mark = in.marks[in.marks_put++ % most_marks];
     // Room for the longest: three bytes' title.
-    char span[96];
+    char span[128];
     std::size_t length = 0;
     const auto put = [&](const char *text) {
         while (*text != '\0')
@@ -502,9 +542,28 @@ bool put_decoded_mark(source &in, int c, unsigned long long line, sink *out) {
         while (digits-- > 0)
             span[length++] = hex[cp >> (4 * digits) & 0xF];
     }
-    put("\">\xEF\xBF\xBD</span>");
+    const bidi_control *const bidi =
+        mark.count == BIDI_MARK
+            ? bidi_control_of(static_cast<std::uint32_t>(mark.bytes[1]) << 8 | mark.bytes[2])
+            : nullptr;
+    if (bidi != nullptr) {
+        span[length++] = ' ';
+        put(bidi->name);
+        put("\">");
+        put(bidi->abbreviation);
+        put("</span>");
+    } else {
+        put("\">\xEF\xBF\xBD</span>");
+    }
     if (write_run(span, length, out) != length)
         return false;
+    if (bidi != nullptr && in.decoding.program_name != nullptr) {
+        const unsigned long long place = in.bidi_put++;
+        if (place < warned_places)
+            std::fprintf(stderr, "%s: %s:%llu:%llu: bidirectional control U+%04X\n",
+                         in.decoding.program_name, in.decoding.input_name, line,
+                         in.bidi_columns[place], static_cast<unsigned>(bidi->cp));
+    }
     if (c == MARK_BAD && in.decoding.program_name != nullptr) {
         const unsigned long long place = in.bad_put++;
         if (place < warned_places) {
@@ -521,7 +580,13 @@ bool put_decoded_mark(source &in, int c, unsigned long long line, sink *out) {
 }
 
 void finish_decoding(const source &in) {
-    if (in.decoding.program_name == nullptr || in.bad_places <= warned_places)
+    if (in.decoding.program_name == nullptr)
+        return;
+    if (in.bidi_places > warned_places)
+        std::fprintf(stderr, "%s: %s: %llu more bidirectional controls\n",
+                     in.decoding.program_name, in.decoding.input_name,
+                     in.bidi_places - warned_places);
+    if (in.bad_places <= warned_places)
         return;
     std::fprintf(stderr, "%s: %s: %llu more places with bytes that are not %s\n",
                  in.decoding.program_name, in.decoding.input_name, in.bad_places - warned_places,

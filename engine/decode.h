@@ -64,9 +64,10 @@ const char *encoding_title(text_encoding encoding);
 
 // One marker's meaning: bad bytes (1 to 3 of them), or a character.
 struct decoded_mark {
-    unsigned char count; // bytes; 0: a character
+    unsigned char count; // bytes; 0: a character, BIDI_MARK: a bidirectional control
     unsigned char bytes[3];
 };
+constexpr unsigned char BIDI_MARK = 0xFF;
 
 struct source;
 struct sink;

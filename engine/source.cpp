@@ -21,6 +21,7 @@ void start_source(source &in, std::FILE *file, unsigned tab_width, const decode_
     in.raw_next = in.raw_end = 0;
     in.raw_offset = in.line_begin = 0;
     in.bad_places = in.bad_put = in.marks_made = in.marks_put = 0;
+    in.bidi_places = in.bidi_put = 0;
 }
 
 namespace {

@@ -44,6 +44,8 @@ struct source {
     unsigned long long bad_places, bad_put;    // decoded, and written
     unsigned long long marks_made, marks_put;
     unsigned long long columns[warned_places]; // of the first bad places
+    unsigned long long bidi_places, bidi_put;  // bidirectional controls, as bad places
+    unsigned long long bidi_columns[warned_places];
     decoded_mark marks[most_marks];            // a ring, marks_put % most_marks first
     unsigned char raw[source_block + detect_window];
 

@@ -175,8 +175,14 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
             const bool is_bad = starts_at(body, at, bad);
             std::size_t k = at + std::strlen(is_bad ? bad : refused);
             const std::size_t quote = body.find('"', k);
-            const char *const rest = "\">\xEF\xBF\xBD</span>";
-            if (quote == std::string::npos || !starts_at(body, quote, rest))
+            // A bidirectional control is named in its title and shown as
+            // its abbreviation: "U+202E RIGHT-TO-LEFT OVERRIDE">RLO.
+            const bool bidi = !is_bad && quote != std::string::npos &&
+                              body.find(' ', k) < quote;
+            const std::string rest =
+                bidi ? "\">" + body.substr(quote + 2, 3) + "</span>" : "\">\xEF\xBF\xBD</span>";
+            if (quote == std::string::npos || !starts_at(body, quote, rest.c_str()) ||
+                (bidi && (rest[2] < 'A' || rest[2] > 'Z')))
                 fail("a U+FFFD span that is none");
             const std::string title = body.substr(k, quote - k);
             if (is_bad) {
@@ -197,7 +203,7 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
                              static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
                              static_cast<char>(0x80 | (cp & 0x3F))};
             }
-            at = quote + std::strlen(rest);
+            at = quote + rest.size();
             continue;
         }
         if (body[at] == '<') {

@@ -381,8 +381,28 @@ def unpicture(body):
     body = CONTROL_SPAN.sub(lambda m: bytes([0x7f if m.group(1) == '\u2421'.encode() else
                                              ord(m.group(1).decode()) - 0x2400]), body)
     body = BAD_SPAN.sub(lambda m: bytes.fromhex(m.group(1).decode()), body)
+    body = BIDI_SPAN.sub(lambda m: chr(int(m.group(1), 16)).encode(), body)
     return REFUSED_SPAN.sub(lambda m: chr(int(m.group(1), 16)).encode('utf-8', 'surrogatepass'),
                             body)
+
+
+# The bidirectional controls, each shown as its abbreviation and named.
+BIDI_CONTROLS = {
+    0x061C: ('ALM', 'ARABIC LETTER MARK'), 0x200E: ('LRM', 'LEFT-TO-RIGHT MARK'),
+    0x200F: ('RLM', 'RIGHT-TO-LEFT MARK'), 0x202A: ('LRE', 'LEFT-TO-RIGHT EMBEDDING'),
+    0x202B: ('RLE', 'RIGHT-TO-LEFT EMBEDDING'), 0x202C: ('PDF', 'POP DIRECTIONAL FORMATTING'),
+    0x202D: ('LRO', 'LEFT-TO-RIGHT OVERRIDE'), 0x202E: ('RLO', 'RIGHT-TO-LEFT OVERRIDE'),
+    0x2066: ('LRI', 'LEFT-TO-RIGHT ISOLATE'), 0x2067: ('RLI', 'RIGHT-TO-LEFT ISOLATE'),
+    0x2068: ('FSI', 'FIRST STRONG ISOLATE'), 0x2069: ('PDI', 'POP DIRECTIONAL ISOLATE'),
+}
+BIDI_UTF_8 = re.compile(b'|'.join(re.escape(chr(cp).encode()) for cp in BIDI_CONTROLS))
+BIDI_SPAN = re.compile(rb'<span class="control" title="U\+([0-9A-F]{4}) [A-Z -]+">[A-Z]{3}</span>')
+
+
+def bidi_span(cp):
+    abbreviation, name = BIDI_CONTROLS[cp]
+    return b'<span class="control" title="U+%04X %s">%s</span>' % (
+        cp, name.encode(), abbreviation.encode())
 
 
 def is_refused(cp):
@@ -414,6 +434,9 @@ def read_utf_8(data):
         elif is_refused(ord(ch)):
             text.append(0xfe)
             spans.append(b'<span class="control" title="U+%04X">\xef\xbf\xbd</span>' % ord(ch))
+        elif ord(ch) in BIDI_CONTROLS:
+            text.append(0xfe)
+            spans.append(bidi_span(ord(ch)))
         else:
             text += ch.encode()
     return bytes(text), spans, places
@@ -426,15 +449,26 @@ def warnings_of(data, name='standard input', encoding='UTF-8', places=None):
     if places is None:
         places = read_utf_8(data)[2]
     start = 3 if data.startswith(b'\xef\xbb\xbf') else 0
+    # Bidirectional controls are named where they stand, among the bad places.
+    # (their UTF-8 never stands inside a bad sequence: each starts with a lead byte).
+    bidi = [(m.start(), ord(m.group().decode())) for m in BIDI_UTF_8.finditer(data, start)] \
+        if encoding == 'UTF-8' else []
     out = []
-    for at, raw in places[:10]:
+
+    def place(at):
         before = data[start:at]
         line = 1 + before.count(b'\n') + before.count(b'\r') - before.count(b'\r\n')
         begin = start + max(before.rfind(b'\n'), before.rfind(b'\r')) + 1
-        out.append(b'morvel-html5: %s:%d:%d: %s %s %s not %s\n' % (
-            name.encode(), line, at - begin + 1, b'byte' if len(raw) == 1 else b'bytes',
-            ' '.join('%02X' % b for b in raw).encode(), b'is' if len(raw) == 1 else b'are',
-            encoding.encode()))
+        return b'morvel-html5: %s:%d:%d: ' % (name.encode(), line, at - begin + 1)
+
+    said = [(at, place(at) + b'%s %s %s not %s\n' % (
+        b'byte' if len(raw) == 1 else b'bytes', ' '.join('%02X' % b for b in raw).encode(),
+        b'is' if len(raw) == 1 else b'are', encoding.encode())) for at, raw in places[:10]]
+    said += [(at, place(at) + b'bidirectional control U+%04X\n' % cp) for at, cp in bidi[:10]]
+    out += [line for _, line in sorted(said)]
+    if len(bidi) > 10:
+        out.append(b'morvel-html5: %s: %d more bidirectional controls\n' % (
+            name.encode(), len(bidi) - 10))
     if len(places) > 10:
         out.append(b'morvel-html5: %s: %d more places with bytes that are not %s\n' % (
             name.encode(), len(places) - 10, encoding.encode()))

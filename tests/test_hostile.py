@@ -6,7 +6,9 @@ that goes wrong shows even where nothing crashes (the sanitizer build
 aborts at the first byte written out of bounds).
 
 Usage: test_hostile.py BIN_DIR"""
-from morvel_test import Results, run
+import re
+
+from morvel_test import BIDI_CONTROLS, Results, bidi_span, platform_output, run
 
 r = Results()
 
@@ -42,4 +44,50 @@ for title, source in LOOK_AHEADS:
             r.check(label + ': status 0', got.returncode == 0 and want.returncode == 0,
                     '%d %r' % (got.returncode, got.stderr[-300:]))
             r.same(label, got.stdout, want.stdout)
+
+# Trojan Source, each published kind: the controls reorder what a reader
+# sees, so each is shown as a mark of its own, and named on standard error.
+RLO, LRI, RLI, PDI, PDF = '\u202e', '\u2066', '\u2067', '\u2069', '\u202c'
+TROJANS = [
+    ('commenting out', '/*' + RLO + ' } ' + LRI + 'if (isAdmin)' + PDI + ' ' + LRI +
+     ' begin admins only */\n'),
+    ('early return', '/* end admins only ' + RLO + ' ' + LRI + '*/ return;' + PDI + LRI + ' /**/\n'),
+    ('stretched string', 'if (strcmp(level, "user' + RLO + ' ' + LRI + '// Check if admin' + PDI +
+     ' ' + LRI + '")) {}\n'),
+    ('every control, each alone', ''.join('x%sy;\n' % chr(cp) for cp in sorted(BIDI_CONTROLS))),
+]
+
+
+def warnings_for(text, codec):
+    """Where each control stands: the file's line, and its column in the
+    file's bytes (a byte-order mark not counted), as bad bytes are named."""
+    places, line, begin, at = [], 1, 0, 0
+    for ch in text:
+        if ord(ch) in BIDI_CONTROLS:
+            places.append('morvel-html5: standard input:%d:%d: bidirectional control U+%04X\n'
+                          % (line, at - begin + 1, ord(ch)))
+        at += len(ch.encode(codec))
+        if ch == '\n':
+            line, begin = line + 1, at
+    more = len(places) - 10
+    return ''.join(places[:10]) + (
+        'morvel-html5: standard input: %d more bidirectional controls\n' % more if more > 0 else '')
+
+
+for title, text in TROJANS:
+    want_spans = [bidi_span(ord(ch)) for ch in text if ord(ch) in BIDI_CONTROLS]
+    for encoding, codec, mark in (('utf-8', 'utf-8', b''), ('utf-16le', 'utf-16le', b''),
+                                  ('auto', 'utf-8', b'\xef\xbb\xbf')):
+        data = mark + text.encode(codec)
+        warnings = platform_output(warnings_for(text, codec).encode())
+        for mode in ([], ['--lines'], ['--fragment']):
+            label = 'Trojan Source, %s: %s %s' % (title, encoding, ' '.join(mode))
+            done = run('html5', data, ['--name=t.cpp', '--encoding=' + encoding] + mode)
+            shown = [chr(cp).encode() in done.stdout for cp in BIDI_CONTROLS]
+            r.check(label + ': no control reaches the page', not any(shown))
+            r.check(label + ': each shown as its mark, in order',
+                    re.findall(rb'<span class="control" title="U\+[^"]*">[A-Z]{3}</span>',
+                               done.stdout) == want_spans, repr(done.stdout[:400]))
+            r.same(label + ': warnings', done.stderr, warnings)
+            r.check(label + ': status 0', done.returncode == 0)
 r.finish()
