@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/decode_tables.h"
+#include "engine/escape.h"
 #include "engine/sink.h"
 #include "engine/source.h"
 #include "engine/stdio_calls.h"
@@ -239,6 +240,47 @@ unit iso_2022_jp_unit(source &in, const unsigned char *p, std::size_t left, bool
     }
 }
 
+// At p, where ISO-2022-JP and the bytes as they are would part (an
+// escape, SO, SI, a byte from 0x80 up): how many bytes the stretch takes.
+// From an escape to another set, through the escape back to ASCII, or up
+// to a line feed, a byte from 0x80 up or the end; an escape to ASCII alone;
+// else none at all (a byte that is no ISO-2022-JP, read from there on as
+// the bytes are, its stretch standing for the warning). Wait: more must be
+// read.
+struct stretch_bounds {
+    std::size_t length;
+    bool closed; // by the escape back to ASCII
+    bool wait;
+    unsigned char reading;
+};
+
+stretch_bounds find_stretch(const unsigned char *p, std::size_t left, bool ended) {
+    if (p[0] != 0x1B)
+        return {0, false, false, STRETCH_BAD};
+    if (left < 3 && !ended)
+        return {0, false, true, STRETCH_READ};
+    const unsigned char first = left < 3 ? 0xFF : escape_set(p);
+    if (first == 0xFF)
+        return {0, false, false, STRETCH_BAD};
+    if (first == ISO_ASCII)
+        return {3, true, false, STRETCH_READ};
+    std::size_t i = 3;
+    while (i < left && i < most_stretch) {
+        if (p[i] == 0x0A || p[i] >= 0x80)
+            return {i, false, false, p[i] == 0x0A ? STRETCH_READ : STRETCH_BAD};
+        if (p[i] == 0x1B) {
+            if (left - i < 3 && !ended)
+                return {0, false, true, STRETCH_READ};
+            if (left - i >= 3 && escape_set(p + i) == ISO_ASCII && i + 3 <= most_stretch)
+                return {i + 3, true, false, STRETCH_READ};
+        }
+        ++i;
+    }
+    if (i == left && !ended && i < most_stretch)
+        return {0, false, true, STRETCH_READ};
+    return {i, false, false, i == left ? STRETCH_READ : STRETCH_LONG};
+}
+
 // C1 controls and noncharacters, which the page's checkers refuse.
 bool is_refused(std::uint32_t cp) {
     return (cp >= 0x80 && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
@@ -314,12 +356,12 @@ struct bidi_control {
     const char *name;
 };
 constexpr bidi_control bidi_controls[] = {
-    {0x061C, "ALM", "ARABIC LETTER MARK"},         {0x200E, "LRM", "LEFT-TO-RIGHT MARK"},
-    {0x200F, "RLM", "RIGHT-TO-LEFT MARK"},         {0x202A, "LRE", "LEFT-TO-RIGHT EMBEDDING"},
-    {0x202B, "RLE", "RIGHT-TO-LEFT EMBEDDING"},    {0x202C, "PDF", "POP DIRECTIONAL FORMATTING"},
-    {0x202D, "LRO", "LEFT-TO-RIGHT OVERRIDE"},     {0x202E, "RLO", "RIGHT-TO-LEFT OVERRIDE"},
-    {0x2066, "LRI", "LEFT-TO-RIGHT ISOLATE"},      {0x2067, "RLI", "RIGHT-TO-LEFT ISOLATE"},
-    {0x2068, "FSI", "FIRST STRONG ISOLATE"},       {0x2069, "PDI", "POP DIRECTIONAL ISOLATE"},
+    {0x061C, "ALM", "ARABIC LETTER MARK"},      {0x200E, "LRM", "LEFT-TO-RIGHT MARK"},
+    {0x200F, "RLM", "RIGHT-TO-LEFT MARK"},      {0x202A, "LRE", "LEFT-TO-RIGHT EMBEDDING"},
+    {0x202B, "RLE", "RIGHT-TO-LEFT EMBEDDING"}, {0x202C, "PDF", "POP DIRECTIONAL FORMATTING"},
+    {0x202D, "LRO", "LEFT-TO-RIGHT OVERRIDE"},  {0x202E, "RLO", "RIGHT-TO-LEFT OVERRIDE"},
+    {0x2066, "LRI", "LEFT-TO-RIGHT ISOLATE"},   {0x2067, "RLI", "RIGHT-TO-LEFT ISOLATE"},
+    {0x2068, "FSI", "FIRST STRONG ISOLATE"},    {0x2069, "PDI", "POP DIRECTIONAL ISOLATE"},
 };
 
 const bidi_control *bidi_control_of(std::uint32_t cp) {
@@ -348,6 +390,39 @@ void keep_bidi(source &in, std::size_t at, std::uint32_t cp, unsigned long long 
     ++in.bidi_places;
     keep_refused(in, cp);
     in.marks[(in.marks_made - 1) % most_marks].count = BIDI_MARK;
+}
+
+// The stretch raw[at] on, of length bytes: its characters aside, read as
+// ISO-2022-JP reads them from where the decoder stands.
+void keep_stretch(source &in, std::size_t at, const stretch_bounds &bounds,
+                  unsigned long long &looked_to) {
+    find_line_begin(in, at, looked_to);
+    jis_stretch &stretch = in.stretches[in.stretches_made++ % most_stretches];
+    stretch.raw_length = static_cast<unsigned short>(bounds.length);
+    stretch.closed = bounds.closed;
+    stretch.reading = bounds.reading;
+    stretch.column = in.raw_offset + at - in.line_begin + 1;
+    std::size_t text = 0, characters = 0;
+    for (std::size_t k = 0; k < bounds.length;) {
+        const unit u = iso_2022_jp_unit(in, in.raw + at + k, bounds.length - k, true);
+        if (u.bad) {
+            if (stretch.reading == STRETCH_READ)
+                stretch.reading = STRETCH_BAD;
+        } else if (u.cp != NO_CHARACTER) {
+            unsigned char utf_8[4];
+            const std::size_t n = put_utf_8(u.cp, utf_8);
+            for (std::size_t j = 0; j < n; ++j)
+                in.stretch_text[(in.stretch_text_made + text++) % stretch_text_room] = utf_8[j];
+            ++characters;
+        }
+        k += u.length;
+    }
+    // What follows a stretch cut short is read as ASCII, never as its set.
+    if (!bounds.closed)
+        in.iso_state = in.iso_output_state = ISO_ASCII;
+    in.stretch_text_made += text;
+    stretch.text_length = static_cast<unsigned short>(text);
+    stretch.characters = static_cast<unsigned short>(characters);
 }
 
 // How many of the first count bytes are ASCII, a word at a time.
@@ -479,6 +554,36 @@ std::size_t decode_text(source &in, unsigned char *out, std::size_t room) {
                     break;
                 in.encoding =
                     detect_encoding(raw + at, std::min(end - at, detect_window), in.last_byte);
+                // Chosen, not named: its text is shown only where no code hides in it.
+                in.iso_guarded = in.encoding == ENCODING_ISO_2022_JP && in.guards_code;
+                continue;
+            }
+        }
+        if (in.iso_guarded) {
+            if (in.iso_refused) {
+                // A stretch stood in code: from here on, the bytes as they are.
+                in.encoding = ENCODING_UTF_8;
+                in.iso_guarded = false;
+                continue;
+            }
+            // Between stretches the two readings agree: the bytes as they are.
+            const unsigned char b = raw[at];
+            if (b == 0x1B || b == 0x0E || b == 0x0F || b >= 0x80) {
+                const stretch_bounds bounds = find_stretch(raw + at, end - at, in.ended);
+                if (bounds.wait || made + 1 + bounds.length > room)
+                    break;
+                keep_stretch(in, at, bounds, looked_to);
+                out[made++] = MARK_STRETCH;
+                std::memcpy(out + made, raw + at, bounds.length);
+                made += bounds.length;
+                at += bounds.length;
+                // One that is no ISO-2022-JP is refused wherever it stands:
+                // what follows it is the bytes as they are.
+                if (in.stretches[(in.stretches_made - 1) % most_stretches].reading !=
+                    STRETCH_READ) {
+                    in.encoding = ENCODING_UTF_8;
+                    in.iso_guarded = false;
+                }
                 continue;
             }
         }
@@ -579,13 +684,65 @@ bool put_decoded_mark(source &in, int c, unsigned long long line, sink *out) {
     return true;
 }
 
+bool put_stretch(source &in, text_place place, unsigned long long line, sink *out) {
+    const jis_stretch &stretch = in.stretches[in.stretches_put++ % most_stretches];
+    const std::size_t text_at = in.stretch_text_put;
+    in.stretch_text_put += stretch.text_length;
+    // Its bytes as the compiler reads them, next in the text.
+    bool inside = !in.iso_refused && stretch.reading == STRETCH_READ;
+    bool backslash = false;
+    int last = 0;
+    for (std::size_t k = 0; inside && k < stretch.raw_length; ++k) {
+        const int b = peek_byte(in, k);
+        backslash = backslash || b == '\\';
+        switch (place) {
+        case IN_CODE:
+            inside = false;
+            break;
+        case IN_COMMENT:
+            inside = !(last == '*' && b == '/');
+            break;
+        case IN_STRING:
+        case IN_RAW_STRING:
+            inside = b != '"' && (place == IN_RAW_STRING || !backslash);
+            break;
+        case IN_CHAR:
+            inside = b != '\'' && !backslash;
+            break;
+        default: // a line comment ends at its line end, or plain text
+            break;
+        }
+        last = b;
+    }
+    // A backslash right before the line end would splice the next line on.
+    if (place == IN_LINE_COMMENT && !stretch.closed && last == '\\')
+        inside = false;
+    if (inside) {
+        for (std::size_t k = 0; k < stretch.text_length; ++k)
+            if (!put_escaped(token_escape_table, in.stretch_text[(text_at + k) % stretch_text_room],
+                             out))
+                return false;
+        for (std::size_t k = 0; k < stretch.raw_length; ++k)
+            read_byte(in);
+        return true;
+    }
+    static const char *const why[] = {"ISO-2022-JP text where the compiler reads code",
+                                      "bytes that are not ISO-2022-JP",
+                                      "ISO-2022-JP text of more than 1024 bytes"};
+    if (!in.iso_refused && in.decoding.program_name != nullptr)
+        std::fprintf(stderr, "%s: %s:%llu:%llu: %s: the file is read as its bytes from here\n",
+                     in.decoding.program_name, in.decoding.input_name, line, stretch.column,
+                     why[stretch.reading]);
+    in.iso_refused = true;
+    return true;
+}
+
 void finish_decoding(const source &in) {
     if (in.decoding.program_name == nullptr)
         return;
     if (in.bidi_places > warned_places)
-        std::fprintf(stderr, "%s: %s: %llu more bidirectional controls\n",
-                     in.decoding.program_name, in.decoding.input_name,
-                     in.bidi_places - warned_places);
+        std::fprintf(stderr, "%s: %s: %llu more bidirectional controls\n", in.decoding.program_name,
+                     in.decoding.input_name, in.bidi_places - warned_places);
     if (in.bad_places <= warned_places)
         return;
     std::fprintf(stderr, "%s: %s: %llu more places with bytes that are not %s\n",

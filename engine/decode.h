@@ -26,7 +26,10 @@ constexpr unsigned char MARK_BAD = 0xFF;
 // A character that a page may not hold (C1 controls, noncharacters).
 constexpr unsigned char MARK_CONTROL = 0xFE;
 
-inline bool is_decoded_mark(int c) { return c >= MARK_CONTROL; }
+// ISO-2022-JP text that the scanner shows as its characters or its bytes.
+constexpr unsigned char MARK_STRETCH = 0xFD;
+
+inline bool is_decoded_mark(int c) { return c >= MARK_STRETCH; }
 
 // What a UTF-8 sequence that starts with lead is, as strictly as browsers
 // and compilers read it: its length (0: lead starts none), the range of
@@ -79,6 +82,23 @@ std::size_t decode_text(source &in, unsigned char *out, std::size_t room);
 // Writes the marker c, next in the text, as its span; line is the number
 // of its line, from 1, for its warning. False when a write failed.
 bool put_decoded_mark(source &in, int c, unsigned long long line, sink *out);
+
+// Where a stretch's marker stands, as the compiler reads its bytes.
+enum text_place : unsigned char {
+    IN_CODE,
+    IN_COMMENT,
+    IN_LINE_COMMENT,
+    IN_STRING,
+    IN_CHAR,
+    IN_RAW_STRING,
+};
+
+// At the marker of a stretch, just read: writes its characters where its
+// bytes stay inside the place as the compiler reads them, and reads those
+// bytes past; else writes nothing, leaves its bytes to be read, and reads
+// the rest of the file as its bytes, with a warning. False when a write
+// failed.
+bool put_stretch(source &in, text_place place, unsigned long long line, sink *out);
 
 // Says how many bad places the warnings left out.
 void finish_decoding(const source &in);

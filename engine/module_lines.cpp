@@ -85,6 +85,9 @@ bool opens_module_line(source &in, const char *word, std::size_t length, int c, 
     for (;;) {
         // Its name may go on over splices, as the compiler reads it.
         const std::size_t spliced = byte_ahead(in, c, k) == '\\' ? splices_at(in, c, k) : 0;
+        // Past the limit the next token is nowhere: no module line.
+        if (k + spliced >= limit)
+            return false;
         if (!is_name_byte(byte_ahead(in, c, k + spliced)))
             break;
         if (next_length == sizeof next)

@@ -27,7 +27,7 @@ int scan_raw_body(const mark_tags &string, scanner &s, int c, const char *closin
                 return SCAN_FAILED;
             continue;
         }
-        if (!put_kept(s, c))
+        if (!put_kept(s, c, IN_RAW_STRING))
             return SCAN_FAILED;
         if (c == closing[matched]) {
             if (++matched == closing_length) {

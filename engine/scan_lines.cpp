@@ -65,9 +65,11 @@ bool put_block_edge(scanner &s) {
 
 } // namespace
 
-bool put_mark(scanner &s, int c) {
+bool put_mark(scanner &s, int c, text_place place) {
     // Warnings count the file's lines from 1, whatever the page's numbers.
     const unsigned long long line = s.anchors ? s.line - s.first_line + 1 : s.lines_seen + 1;
+    if (c == MARK_STRETCH)
+        return put_stretch(*s.in, place, line, s.out);
     return put_decoded_mark(*s.in, c, line, s.out);
 }
 

@@ -123,10 +123,11 @@ inline bool put_escaped_run(const escapes &table, const char *bytes, std::size_t
 
 // A byte of the text as the page shows it, escaped; a decoder's marker as
 // the span of what it stands for.
-bool put_mark(scanner &s, int c);
-inline bool put_kept(scanner &s, int c) {
+// place: where c stands, as the compiler reads the text.
+bool put_mark(scanner &s, int c, text_place place);
+inline bool put_kept(scanner &s, int c, text_place place = IN_CODE) {
     if (is_decoded_mark(c))
-        return put_mark(s, c);
+        return put_mark(s, c, place);
     return put_escaped(token_escape_table, c, s.out);
 }
 

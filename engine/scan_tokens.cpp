@@ -847,7 +847,7 @@ int put_line_comment(const token_rules &r, scanner &s) {
                 return WRITE_FAILED;
             continue;
         }
-        if (!put_kept(s, c))
+        if (!put_kept(s, c, IN_LINE_COMMENT))
             return WRITE_FAILED;
         c = read_byte(in);
     }
@@ -1100,7 +1100,7 @@ int scan_comment(const token_rules &r, scanner &s, int c) {
             previous_char = '\n';
             continue;
         default:
-            if (!put_kept(s, c))
+            if (!put_kept(s, c, IN_COMMENT))
                 return SCAN_FAILED;
             break;
         }
@@ -1151,7 +1151,7 @@ int scan_literal(const token_rules &r, scanner &s, int c, unsigned char closing_
         case TEXT_END:
             return SCAN_END;
         default:
-            if (!put_kept(s, c))
+            if (!put_kept(s, c, closing_quote == TEXT_QUOTE ? IN_STRING : IN_CHAR))
                 return SCAN_FAILED;
             if (kind == closing_quote && !escaped) {
                 s.after_literal = r.suffixes;
@@ -1222,6 +1222,8 @@ MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile,
     const token_rules r = make_token_rules(profile);
     source in;
     start_source(in, file, choices.replace_tabs, choices.decoding);
+    // Plain text has no code for ISO-2022-JP to hide.
+    in.guards_code = !profile.tokens->plain_text;
     sink out;
     start_sink(out, page_file);
     scanner s;

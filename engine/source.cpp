@@ -22,6 +22,10 @@ void start_source(source &in, std::FILE *file, unsigned tab_width, const decode_
     in.raw_offset = in.line_begin = 0;
     in.bad_places = in.bad_put = in.marks_made = in.marks_put = 0;
     in.bidi_places = in.bidi_put = 0;
+    in.guards_code = true;
+    in.iso_guarded = in.iso_refused = false;
+    in.stretches_made = in.stretches_put = in.stretches_tabbed = 0;
+    in.stretch_text_made = in.stretch_text_put = 0;
 }
 
 namespace {
@@ -33,6 +37,15 @@ std::size_t replace_tabs(source &in, std::size_t count, unsigned char *into) {
     unsigned char *out = into;
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned char b = in.block[i];
+        if (b == MARK_STRETCH) {
+            // A stretch stands whole in its block, as wide as its characters.
+            const jis_stretch &stretch = in.stretches[in.stretches_tabbed++ % most_stretches];
+            std::memcpy(out, in.block + i, 1 + stretch.raw_length);
+            out += 1 + stretch.raw_length;
+            i += stretch.raw_length;
+            column = (column + stretch.characters) % width;
+            continue;
+        }
         if (b == '\t') {
             do
                 *out++ = ' ';
@@ -41,7 +54,8 @@ std::size_t replace_tabs(source &in, std::size_t count, unsigned char *into) {
             continue;
         }
         *out++ = b;
-        if (b == '\n')
+        // A lone CR ends a line as LF does.
+        if (b == '\n' || b == '\r')
             column = 0;
         else if ((b & 0xC0) != 0x80 && ++column == width)
             column = 0;

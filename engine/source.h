@@ -15,12 +15,37 @@ constexpr std::size_t source_block = 4096;
 constexpr unsigned most_tab_columns = 16;
 // How far ahead of the next byte the scanner may look: the one bound of
 // every look-ahead, kept by peek_byte, which shows nothing past it, as
-// though the text ended there. The text buffer is sized on it.
-constexpr std::size_t source_lookahead = 8192;
+// though the text ended there. The text buffer is sized on it. The longest
+// look-aheads stay inside it: a directive's introducer over four runs of
+// splices (4112 bytes each), a word over its splices (twice that), the
+// token after a module word (4 KiB past the word).
+constexpr std::size_t source_lookahead = 5 * source_block;
 // The markers that the text may hold at once: one a byte, tabs aside.
 constexpr std::size_t most_marks = source_lookahead + source_block;
 // The bad places that warnings name one by one.
 constexpr std::size_t warned_places = 10;
+
+// ISO-2022-JP that auto chose: each stretch of text in a set other than
+// ASCII comes as MARK_STRETCH and its own bytes, its characters kept aside;
+// the scanner shows the characters only where the compiler reads those
+// bytes inside a comment or a literal, and else the file as its bytes.
+constexpr std::size_t most_stretch = 1024; // a stretch's bytes; a longer one stays bytes
+// At least 4 bytes of text each (the marker, an escape) but the last, and
+// at most 3 bytes of characters for each of their bytes.
+constexpr std::size_t most_stretches = most_marks / 4 + 2;
+constexpr std::size_t stretch_text_room = 3 * most_marks;
+
+// How a stretch reads: as characters, or else why not.
+enum : unsigned char { STRETCH_READ, STRETCH_BAD, STRETCH_LONG };
+
+struct jis_stretch {
+    unsigned short raw_length;  // its bytes, after its marker in the text
+    unsigned short text_length; // its characters' UTF-8, next in stretch_text
+    unsigned short characters;  // columns, where tabs are replaced
+    bool closed;                // it ends with the escape back to ASCII
+    unsigned char reading;      // STRETCH_READ where each byte is of a character
+    unsigned long long column;  // of its first byte on its line, for the warning
+};
 
 struct source {
     const unsigned char *next;
@@ -46,7 +71,14 @@ struct source {
     unsigned long long columns[warned_places]; // of the first bad places
     unsigned long long bidi_places, bidi_put;  // bidirectional controls, as bad places
     unsigned long long bidi_columns[warned_places];
-    decoded_mark marks[most_marks];            // a ring, marks_put % most_marks first
+    decoded_mark marks[most_marks]; // a ring, marks_put % most_marks first
+    bool guards_code;               // the text is code: auto's ISO-2022-JP is guarded
+    bool iso_guarded;               // ISO-2022-JP as auto chose it: stretches
+    bool iso_refused;               // a stretch stood in code: the rest is bytes
+    unsigned long long stretches_made, stretches_put, stretches_tabbed;
+    unsigned long long stretch_text_made, stretch_text_put;
+    jis_stretch stretches[most_stretches]; // rings, as marks
+    unsigned char stretch_text[stretch_text_room];
     unsigned char raw[source_block + detect_window];
 
     unsigned char block[source_block];

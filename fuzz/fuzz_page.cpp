@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/page.h"
+#include "engine/source.h"
 #include "fuzz/literal_scanner.h"
 #include "profiles/markup_profile.h"
 
@@ -177,8 +178,7 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
             const std::size_t quote = body.find('"', k);
             // A bidirectional control is named in its title and shown as
             // its abbreviation: "U+202E RIGHT-TO-LEFT OVERRIDE">RLO.
-            const bool bidi = !is_bad && quote != std::string::npos &&
-                              body.find(' ', k) < quote;
+            const bool bidi = !is_bad && quote != std::string::npos && body.find(' ', k) < quote;
             const std::string rest =
                 bidi ? "\">" + body.substr(quote + 2, 3) + "</span>" : "\">\xEF\xBF\xBD</span>";
             if (quote == std::string::npos || !starts_at(body, quote, rest.c_str()) ||
@@ -247,6 +247,106 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
     return text;
 }
 
+// Whether a run of line splices (a backslash, blanks, a line end, and on)
+// passes 4 KiB anywhere in the input.
+bool has_long_splices(const std::uint8_t *p, std::size_t n) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < n;) {
+        std::size_t k = i;
+        if (p[k] == '\\') {
+            ++k;
+            while (k < n && (p[k] == ' ' || p[k] == '\t' || p[k] == '\f' || p[k] == '\v'))
+                ++k;
+        }
+        if (k != i && k < n && (p[k] == '\n' || p[k] == '\r')) {
+            k += k + 1 < n && (p[k + 1] == '\n' || p[k + 1] == '\r') && p[k + 1] != p[k] ? 2 : 1;
+            run += k - i;
+            if (run > 4096)
+                return true;
+            i = k;
+            continue;
+        }
+        run = 0;
+        i = k == i ? i + 1 : k;
+    }
+    return false;
+}
+
+// The input with its tabs replaced as the page replaces them: to the next
+// multiple of width, a column for each character that the decoder reads
+// (each bad place of UTF-8 one, as the browser reads it); a line end
+// starts again. A byte-order mark takes none.
+std::string with_tabs_replaced(const std::uint8_t *p, std::size_t n, unsigned width) {
+    std::string out;
+    std::size_t i = n >= 3 && std::memcmp(p, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
+    out.append(reinterpret_cast<const char *>(p), i);
+    unsigned column = 0;
+    while (i < n) {
+        const int b = p[i];
+        if (b == '\t') {
+            do
+                out += ' ';
+            while (++column < width);
+            column = 0;
+            ++i;
+            continue;
+        }
+        const utf_8_lead lead = utf_8_lead_of(b);
+        std::size_t k = 1;
+        while (k < lead.length && i + k < n && p[i + k] >= (k == 1 ? lead.low : 0x80) &&
+               p[i + k] <= (k == 1 ? lead.high : 0xBF))
+            ++k;
+        out.append(reinterpret_cast<const char *>(p + i), k);
+        i += k;
+        if (b == '\n' || b == '\r' || ++column == width)
+            column = 0;
+    }
+    return out;
+}
+
+std::string page_of(const markup_profile &profile, const page_choices &choices,
+                    const std::uint8_t *source, std::size_t size) {
+    std::FILE *in = fmemopen(const_cast<std::uint8_t *>(source), size, "r");
+    char *bytes = nullptr;
+    std::size_t length = 0;
+    std::FILE *out = open_memstream(&bytes, &length);
+    if (in == nullptr || out == nullptr)
+        fail("could not open the memory streams");
+    const stream_errors errors = write_page(profile, choices, in, out);
+    if (errors.read_error != 0 || errors.write_error != 0)
+        fail("a read or write error on memory streams");
+    std::fclose(in);
+    std::fclose(out);
+    std::string page(bytes, length);
+    std::free(bytes);
+    return page;
+}
+
+// A page of morvel-html5's with the choices that change the text, in C++,
+// C or plain text as the first byte says: the second byte picks the tab width (0 to 16), the mode
+// (page, fragment, lines) and the encoding (UTF-8, auto). With UTF-8, replacing tabs gives the page
+// of the text whose tabs were replaced before; auto must read any input, the sanitizers watching.
+void check_choices(const markup_profile &profile, std::uint8_t pick, const std::uint8_t *source,
+                   std::size_t size) {
+    page_choices choices = default_choices;
+    const unsigned width = pick % (most_tab_columns + 1);
+    const unsigned mode = pick / (most_tab_columns + 1) % 3;
+    choices.fragment = mode == 1;
+    choices.lines = mode == 2;
+    const bool detect = pick / (3 * (most_tab_columns + 1)) % 2 == 1;
+    if (detect)
+        choices.decoding.encoding = ENCODING_AUTO;
+    choices.replace_tabs = width;
+    const std::string page = page_of(profile, choices, source, size);
+    if (detect || width == 0)
+        return;
+    const std::string twin = with_tabs_replaced(source, size, width);
+    choices.replace_tabs = 0;
+    if (page !=
+        page_of(profile, choices, reinterpret_cast<const std::uint8_t *>(twin.data()), twin.size()))
+        fail("tabs replaced make another page than the same spaces in the input");
+}
+
 } // namespace
 
 // For the seed replay, which checks that every profile has seeds.
@@ -255,6 +355,14 @@ extern "C" std::size_t fuzz_profile_count() { return profile_count; }
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size == 0)
         return 0;
+    // A first byte past the profiles' picks choices for morvel-html5's page.
+    if (data[0] >= profile_count) {
+        const markup_profile *const languages[] = {&html5_profile, &html5_c_profile,
+                                                   &html5_text_profile};
+        if (size >= 2)
+            check_choices(*languages[(data[0] - profile_count) % 3], data[1], data + 2, size - 2);
+        return 0;
+    }
     const markup_profile &profile = *profiles[data[0] % profile_count];
     const std::uint8_t *source = data + 1;
     const std::size_t source_size = size - 1;
@@ -306,7 +414,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (text != expected && !(ends_in_line_comment && text == expected + "\n"))
         fail("the body does not account for every input byte");
 
-    if (body != literal_body(profile, source, source_size))
+    // The model reads runs of splices whole; the page follows them for 4 KiB
+    // and a keyword's bytes, past which it reads them as it may.
+    if (!has_long_splices(source, source_size) &&
+        body != literal_body(profile, source, source_size))
         fail("the body differs from the one the scanner's tables give");
     return 0;
 }

@@ -28,10 +28,42 @@ struct utf_8_text {
     std::vector<std::string> spans;
 };
 
+// The controls that reorder text: each its abbreviation, a space, its name.
+const char *bidi_control(std::uint32_t cp) {
+    switch (cp) {
+    case 0x061C:
+        return "ALM ARABIC LETTER MARK";
+    case 0x200E:
+        return "LRM LEFT-TO-RIGHT MARK";
+    case 0x200F:
+        return "RLM RIGHT-TO-LEFT MARK";
+    case 0x202A:
+        return "LRE LEFT-TO-RIGHT EMBEDDING";
+    case 0x202B:
+        return "RLE RIGHT-TO-LEFT EMBEDDING";
+    case 0x202C:
+        return "PDF POP DIRECTIONAL FORMATTING";
+    case 0x202D:
+        return "LRO LEFT-TO-RIGHT OVERRIDE";
+    case 0x202E:
+        return "RLO RIGHT-TO-LEFT OVERRIDE";
+    case 0x2066:
+        return "LRI LEFT-TO-RIGHT ISOLATE";
+    case 0x2067:
+        return "RLI RIGHT-TO-LEFT ISOLATE";
+    case 0x2068:
+        return "FSI FIRST STRONG ISOLATE";
+    case 0x2069:
+        return "PDI POP DIRECTIONAL ISOLATE";
+    default:
+        return nullptr;
+    }
+}
+
 utf_8_text read_utf_8(const std::uint8_t *data, std::size_t size) {
     utf_8_text r;
     std::size_t k = size >= 3 && std::memcmp(data, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
-    char title[16];
+    char title[24];
     while (k < size) {
         const int b = data[k];
         if (b < 0x80) {
@@ -76,6 +108,12 @@ utf_8_text read_utf_8(const std::uint8_t *data, std::size_t size) {
             std::snprintf(title, sizeof title, "U+%04X", static_cast<unsigned>(cp));
             r.spans.push_back(std::string("<span class=\"control\" title=\"") + title +
                               "\">\xEF\xBF\xBD</span>");
+            r.text += '\xFE';
+        } else if (const char *const bidi = bidi_control(cp)) {
+            // Shown and named, never obeyed.
+            std::snprintf(title, sizeof title, "U+%04X ", static_cast<unsigned>(cp));
+            r.spans.push_back(std::string("<span class=\"control\" title=\"") + title + (bidi + 4) +
+                              "\">" + std::string(bidi, 3) + "</span>");
             r.text += '\xFE';
         } else {
             r.text.append(reinterpret_cast<const char *>(data + k), length);

@@ -41,4 +41,26 @@ os.makedirs(seeds)
 for i, source in enumerate(inputs):
     with open(os.path.join(seeds, '%03d' % i), 'wb') as f:
         f.write(bytes([i % profiles]) + source)
-print('%d seeds over %d profiles' % (len(inputs), profiles))
+
+# morvel-html5 with the choices that change the text (a first byte past the
+# profiles, C++, C or plain text; a second byte for the tab width, the mode
+# and the encoding): long runs of splices before module words and directive
+# names, whose look-ahead reaches the text's bound, then tabs that replaced
+# make sixteen times wider.
+LONG = b'\\' + b' ' * 4100 + b'\n'
+looks = [
+    b'e' + LONG + b'xport' + b' ' * 4000 + b''.join(bytes([c]) + LONG for c in b'impor') +
+    b't\\' + b'\t' * 9000 + b'\n m;\n',
+    b'im' + LONG * 3 + b'port\\' + b'\t' * 9000 + b'\n <a>;\n',
+    b'#' + LONG + b'd' + LONG + b'e' + LONG + b'f\\' + b'\t' * 9000 + b'\nine X 1\n',
+    b'x ' + b'\\\n' * 2040 + b'\\' + b'\t' * 9000 + b'\nint y;\n',
+    b'\tab\r\tc\xe9\td\xe2\x80\xae\t\xef\xbb\t\n\t/* \x1b$B4A;z\x1b(B */\t"\x1b$B$"\x1b(B"\n',
+]
+picks = [16, 17 + 10, 34 + 15, 51 + 16 + 17, 102 + 8]  # widths, modes, auto
+count = len(inputs)
+for n, source in enumerate(looks):
+    for k, pick in enumerate(picks):
+        with open(os.path.join(seeds, '%03d' % count), 'wb') as f:
+            f.write(bytes([profiles + (n + k) % 3, pick]) + source)
+        count += 1
+print('%d seeds over %d profiles, %d with choices' % (count, profiles, count - len(inputs)))

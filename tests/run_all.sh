@@ -116,7 +116,7 @@ else
   rm -rf "$corpus"
   mkdir -p "$corpus"
   echo "== fuzzing the engine for $seconds s; the fuzzer's log is build-tests/fuzz/fuzz.log"
-  if ! "$out/fuzz/fuzz/fuzz_page" -seed=1 -max_total_time="$seconds" -max_len=8192 \
+  if ! "$out/fuzz/fuzz/fuzz_page" -seed=1 -max_total_time="$seconds" -max_len=131072 \
     -artifact_prefix="$out/fuzz/" -print_final_stats=1 "$corpus" fuzz/seeds \
     >"$out/fuzz/fuzz.log" 2>&1; then
     tail -n 40 "$out/fuzz/fuzz.log"

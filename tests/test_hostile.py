@@ -90,4 +90,80 @@ for title, text in TROJANS:
                                done.stdout) == want_spans, repr(done.stdout[:400]))
             r.same(label + ': warnings', done.stderr, warnings)
             r.check(label + ': status 0', done.returncode == 0)
+
+# ISO-2022-JP that auto chose: its text shown as characters only where the
+# compiler reads its bytes inside a comment or a literal; else the file as
+# its bytes (the page that UTF-8 gives), with a warning at the first such
+# place. Each case: its source, and the place of the warning, or None.
+JIS = b'\x1b$B'
+ASCII = b'\x1b(B'
+KANJI = JIS + b'4A;z' + ASCII          # 漢字
+QUOTED = JIS + b'$"' + ASCII           # あ: its second byte a double quote
+STAR_SLASH = b'\x1b(J*/' + ASCII      # JIS-Roman's "*/" (no JIS X 0208 pair holds it)
+ISO_CASES = [
+    ('the spoof of a string over code', b'const char *s = "' + JIS + b'";evil();s="' + ASCII +
+     b'";\n', '1:18'),
+    ('a block comment', b'/* ' + KANJI + b' */ int x;\n', None),
+    ('a block comment over lines', b'/*\n * ' + KANJI + b'\n */\nint x;\n', None),
+    ('a line comment, and a stretch cut by its line end', b'int x; // ' + KANJI + b' ' + JIS +
+     b'%F%9%H\nint y;\n', None),
+    ('a string and a character literal', b'const char *s = "' + KANJI + b'"; int c = \'' +
+     JIS + b'4A' + ASCII + b'\';\n', None),
+    ('a raw string', b'auto s = R"x(' + KANJI + b')x";\n', None),
+    ('JIS-Roman and katakana in a comment', b'/* \x1b(J\\100\x1b(B \x1b(I125\x1b(B */\n', None),
+
+    ('a stretch whose bytes close the string', b'const char *t = "' + QUOTED + b'";\n', '1:18'),
+    ('a stretch whose bytes close the comment', b'/* ' + STAR_SLASH + b' */\n', '1:4'),
+    ('a backslash in a string\'s stretch', b'"' + JIS + b'!\\' + ASCII + b'"\n', '1:2'),
+    ('a backslash that would splice a line comment on', b'// ' + JIS + b'!\\\nint hidden;\n',
+     '1:4'),
+    ('a header name', b'#include <' + KANJI + b'>\n', '1:11'),
+    ('after one in code, the rest as bytes', b'x' + KANJI + b'; /* ' + KANJI + b' */\n', '1:2'),
+    ('a stretch too long to look at', b'/* ' + JIS + b'4A' * 600 + ASCII + b' */\n', '1:4'),
+]
+for title, source, warned in ISO_CASES:
+    label = 'ISO-2022-JP under auto, ' + title
+    for mode in ([], ['--lines'], ['--replace-tabs=4']):
+        done = run('html5', source, ['--name=j.cpp'] + mode)
+        named = run('html5', source, ['--name=j.cpp', '-e', 'iso-2022-jp'] + mode)
+        as_bytes = run('html5', source, ['--name=j.cpp', '-e', 'utf-8'] + mode)
+        where = '%s %s' % (label, ' '.join(mode))
+        if warned is None:
+            r.same(where + ': read as ISO-2022-JP', done.stdout, named.stdout)
+            r.same(where + ': quiet', done.stderr, b'')
+        else:
+            r.same(where + ': read as its bytes', done.stdout, as_bytes.stdout)
+            why = b'ISO-2022-JP text of more than 1024 bytes' if b'4A' * 600 in source else \
+                b'ISO-2022-JP text where the compiler reads code'
+            r.same(where + ': warned', done.stderr, platform_output(
+                b'morvel-html5: standard input:%s: %s: the file is read as its bytes from here\n'
+                % (warned.encode(), why)))
+        r.check(where + ': status 0', done.returncode == 0)
+# Where one stretch in code comes after another in a comment: the first is
+# shown as its characters, and from the second on the bytes as they are.
+for title, source, column, tail in [
+        ('code after a comment', b'/* ' + KANJI + b' */ int x; ' + JIS + b'4A' + ASCII + b' /* ' +
+         KANJI + b' */\n', 25, b'$B4A'),
+        # past the 1 KiB from the first escape that chose the encoding
+        ('a byte that is no ISO-2022-JP after a comment', b'/* ' + KANJI + b' */' + b' ' * 1100 +
+         b'\xe9 /* ' + KANJI + b' */\n', 1117, b'\xef\xbf\xbd')]:
+    done = run('html5', source)
+    first, _, rest = done.stdout.partition('漢字'.encode())
+    r.check('ISO-2022-JP under auto, %s: the comment before as characters, the rest as bytes'
+            % title, b'$B4A;z' not in first and tail in rest and '漢字'.encode() not in rest,
+            repr(done.stdout[-300:]))
+    why = b'bytes that are not ISO-2022-JP' if b'\xe9' in source else \
+        b'ISO-2022-JP text where the compiler reads code'
+    # and the byte, read as UTF-8 reads it, is a bad one
+    bad_byte = b'morvel-html5: standard input:1:%d: byte E9 is not UTF-8\n' % column \
+        if b'\xe9' in source else b''
+    r.same('ISO-2022-JP under auto, %s: warned once' % title, done.stderr, platform_output(
+        b'morvel-html5: standard input:1:%d: %s: the file is read as its bytes from here\n'
+        % (column, why) + bad_byte))
+# Named, it is read as asked; and plain text has no code to hide.
+spoof = ISO_CASES[0][1]
+r.check('ISO-2022-JP named: the spoof decoded as asked',
+        '∋纐蛹┤雌就'.encode() in run('html5', spoof, ['-e', 'iso-2022-jp']).stdout)
+r.check('ISO-2022-JP under auto in plain text: decoded',
+        '∋纐蛹┤雌就'.encode() in run('html5', spoof, ['-l', 'text']).stdout)
 r.finish()
