@@ -13,17 +13,26 @@ void take_arguments(int &argc, char **&argv);
 std::FILE *open_source(const char *name);
 
 // A page written under a temporary name in its file's folder, which reaches
-// its own name only when it is whole and closed. Through a symbolic link the
-// page goes to the file that the link names, and the link stays. A signal
-// that ends the run early removes the temporary file.
+// its own name only when it is whole and closed, replacing a regular file
+// or none. Any other kind of file (a device, a FIFO) is written in place,
+// as the shell's > would. Through a symbolic link the page goes to the file
+// that the link names, and the link stays, but never through one that the
+// kernel's protected-links rule would not follow. A signal that ends the
+// run early removes the temporary file.
 struct page_file {
     std::FILE *stream;
+    bool in_place; // no temporary file: the page goes straight to its file
+    bool refused;  // a link that is not followed stood in the way
     char target[4096];
     char temporary[4096 + 16];
 };
 
-// Opens the temporary file; false with errno set where it cannot.
+// Opens the temporary file, or the file itself; false with errno set where
+// it cannot, and refused set where a planted link stood.
 bool start_page_file(page_file &file, const char *name);
+
+// Whether name is where standard output already goes (/dev/stdout).
+bool is_standard_output(const char *name);
 
 // Closes the temporary file and gives it the page's name, replacing an old
 // file of that name. Gives 0, or the errno of the failure, after which the

@@ -60,19 +60,28 @@ int run_page(const char *program_name, const markup_profile &profile, const run_
     page_file file;
     std::FILE *out = stdout;
     const char *out_name = "standard output";
-    if (choices.output != nullptr) {
-        if (!start_page_file(file, choices.output)) {
-            report(program_name, choices.output, errno);
+    // A name for standard output itself is standard output: a pipe, or the
+    // shell's >> that a new file would empty.
+    const char *const output =
+        choices.output != nullptr && !is_standard_output(choices.output) ? choices.output : nullptr;
+    if (output != nullptr) {
+        if (!start_page_file(file, output)) {
+            if (file.refused)
+                report(program_name, output,
+                       "a symbolic link in a sticky folder that others may write, neither the "
+                       "caller's nor the folder owner's: not followed");
+            else
+                report(program_name, output, errno);
             return 1;
         }
         out = file.stream;
-        out_name = choices.output;
+        out_name = output;
     }
     // Reading on would read the page back and grow the file until the disk
     // is full: write nothing, as cat does.
     if (!choices.style_sheet && reads_own_output(in, out)) {
         report(program_name, in_name, "input file is output file");
-        if (choices.output != nullptr)
+        if (output != nullptr)
             abandon_page_file(file);
         return 1;
     }
@@ -88,7 +97,7 @@ int run_page(const char *program_name, const markup_profile &profile, const run_
         errors = write_page(profile, page, in, out);
     if (in != stdin)
         std::fclose(in);
-    if (choices.output != nullptr) {
+    if (output != nullptr) {
         // A failed run leaves no cut page under the name, and an old one as it was.
         if (errors.read_error != 0 || errors.write_error != 0)
             abandon_page_file(file);

@@ -162,12 +162,15 @@ inline std::FILE *create_exclusive(char *name, const char *) {
             unique[i] = "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
         if (!to_wide(name, wide))
             return nullptr;
-        std::memcpy(watched_wide, wide, sizeof wide);
-        InterlockedExchange(&watching, 1);
         const HANDLE handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Watched only once it is this run's own, so that a break never
+        // removes a file that another made under a name tried.
+        if (handle != INVALID_HANDLE_VALUE) {
+            std::memcpy(watched_wide, wide, sizeof wide);
+            InterlockedExchange(&watching, 1);
+        }
         if (handle == INVALID_HANDLE_VALUE) {
-            stop_watching();
             if (GetLastError() == ERROR_FILE_EXISTS)
                 continue;
             errno = GetLastError() == ERROR_PATH_NOT_FOUND || GetLastError() == ERROR_FILE_NOT_FOUND
@@ -196,9 +199,18 @@ inline std::FILE *create_exclusive(char *name, const char *) {
 }
 
 // Links are left as they are: the page's name is its file.
-inline bool resolve_links(const char *name, char *target, std::size_t size) {
+inline bool resolve_links(const char *name, char *target, std::size_t size, bool &refused) {
+    refused = false;
     return copy_name(name, target, size);
 }
+
+// Every page is written whole under its name, devices aside (not looked at).
+enum output_kind { OUTPUT_REPLACED, OUTPUT_IN_PLACE, OUTPUT_FOLDER };
+
+inline output_kind output_kind_of(const char *) { return OUTPUT_REPLACED; }
+inline std::FILE *open_in_place(const char *) { return nullptr; }
+inline bool names_standard_output(const char *) { return false; }
+inline std::size_t longest_base_name(const char *) { return 255; }
 
 // The same file by volume serial and file index, where both can be opened.
 inline bool is_same_file(std::FILE *in, const char *name) {
@@ -303,20 +315,32 @@ inline void watch_signals() {
 
 inline void stop_watching() { watched_name = nullptr; }
 
-// name ends in six X that mkstemp makes unique. The file gets the mode that
-// replaced would keep, or that a new file gets.
+// name ends in six X that mkstemp makes unique. The file gets the
+// permissions that replaced has, but never setuid, setgid or sticky, and
+// its owner and group where the caller may give them; or what a new file
+// gets. The signals are held while mkstemp tries names, so that the handler
+// only ever removes the file that this run made.
 inline std::FILE *create_exclusive(char *name, const char *replaced) {
-    watched_name = name;
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
     watch_signals();
     const int fd = mkstemp(name);
+    if (fd >= 0)
+        watched_name = name;
+    const int made_error = errno;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) {
-        stop_watching();
+        errno = made_error;
         return nullptr;
     }
     struct stat status;
     mode_t mode;
     if (stat(replaced, &status) == 0) {
-        mode = status.st_mode & 07777;
+        mode = status.st_mode & 0777;
+        if (fchown(fd, status.st_uid, status.st_gid) != 0 && fchown(fd, -1, status.st_gid) != 0) {
+            // Neither is ours to give: the page is the caller's.
+        }
     } else {
         const mode_t mask = umask(0);
         umask(mask);
@@ -334,10 +358,34 @@ inline std::FILE *create_exclusive(char *name, const char *replaced) {
     return stream;
 }
 
+// Whether the kernel's rule for protected symbolic links lets the caller
+// follow the link whose status is given, at target: one in a sticky folder
+// that others may write is followed only when it is the caller's or the
+// folder owner's, so that nobody plants one for another user's -o.
+inline bool may_follow(const char *target, const struct stat &link) {
+    char folder[4096];
+    const char *slash = std::strrchr(target, '/');
+    const std::size_t length = slash == nullptr ? 0 : static_cast<std::size_t>(slash - target);
+    if (slash == nullptr) {
+        folder[0] = '.';
+        folder[1] = '\0';
+    } else {
+        std::memcpy(folder, target, length == 0 ? 1 : length);
+        folder[length == 0 ? 1 : length] = '\0';
+    }
+    struct stat status;
+    if (stat(folder, &status) != 0)
+        return true;
+    const bool open_to_all = (status.st_mode & S_ISVTX) != 0 && (status.st_mode & S_IWOTH) != 0;
+    return !open_to_all || link.st_uid == geteuid() || link.st_uid == status.st_uid;
+}
+
 // The file that name ends at after following its symbolic links, each
 // relative one read from its own link's folder; a dangling link gives the
-// name that it points to, which writing then creates.
-inline bool resolve_links(const char *name, char *target, std::size_t size) {
+// name that it points to, which writing then creates. A link that the
+// protected-links rule keeps closed gives EACCES and sets refused.
+inline bool resolve_links(const char *name, char *target, std::size_t size, bool &refused) {
+    refused = false;
     if (!copy_name(name, target, size))
         return false;
     for (int depth = 0;; ++depth) {
@@ -346,6 +394,11 @@ inline bool resolve_links(const char *name, char *target, std::size_t size) {
             return true;
         if (depth == 40) {
             errno = ELOOP;
+            return false;
+        }
+        if (!may_follow(target, status)) {
+            refused = true;
+            errno = EACCES;
             return false;
         }
         char link[4096];
@@ -368,6 +421,48 @@ inline bool resolve_links(const char *name, char *target, std::size_t size) {
         std::memcpy(target + folder, link, static_cast<std::size_t>(read));
         target[folder + static_cast<std::size_t>(read)] = '\0';
     }
+}
+
+// What -o does to an existing file of each kind: a regular file or none is
+// replaced whole; any other file (a device, a FIFO) is written in place, as
+// the shell's > would; a folder is refused.
+enum output_kind { OUTPUT_REPLACED, OUTPUT_IN_PLACE, OUTPUT_FOLDER };
+
+inline output_kind output_kind_of(const char *target) {
+    struct stat status;
+    if (stat(target, &status) != 0 || S_ISREG(status.st_mode))
+        return OUTPUT_REPLACED;
+    return S_ISDIR(status.st_mode) ? OUTPUT_FOLDER : OUTPUT_IN_PLACE;
+}
+
+inline std::FILE *open_in_place(const char *target) {
+    const int fd = open(target, O_WRONLY | O_TRUNC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    std::FILE *stream = fdopen(fd, "w");
+    if (stream == nullptr)
+        close(fd);
+    return stream;
+}
+
+// Whether name is the file that standard output already writes to
+// (/dev/stdout, /dev/fd/1): written there, it keeps the shell's >> and pipes.
+inline bool names_standard_output(const char *name) {
+    struct stat a;
+    struct stat b;
+    return fstat(STDOUT_FILENO, &a) == 0 && stat(name, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+// The longest name that the folder of target takes, 255 where it says not.
+inline std::size_t longest_base_name(const char *target) {
+    char folder[4096];
+    const char *slash = std::strrchr(target, '/');
+    const std::size_t length = slash == nullptr ? 0 : static_cast<std::size_t>(slash - target);
+    std::memcpy(folder, slash == nullptr ? "." : target, slash == nullptr ? 1 : length + 1);
+    folder[slash == nullptr ? 1 : length + 1] = '\0';
+    const long longest = pathconf(folder, _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : 255;
 }
 
 // The same file as in reads, after following links: the same device and

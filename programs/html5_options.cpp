@@ -323,7 +323,8 @@ int take(html5_command &command, const option &o, const char *value, given_optio
     case OPTION_OUTPUT:
         if (*value == '\0')
             return usage_error("%s", "--output needs a file name");
-        run.output = value;
+        // "-" is standard output, as for the source it is standard input.
+        run.output = std::strcmp(value, "-") == 0 ? nullptr : value;
         break;
     case OPTION_TITLE:
         if (*value == '\0')

@@ -6,9 +6,15 @@ that goes wrong shows even where nothing crashes (the sanitizer build
 aborts at the first byte written out of bounds).
 
 Usage: test_hostile.py BIN_DIR"""
+import os
 import re
+import stat
+import subprocess
+import tempfile
+import threading
 
-from morvel_test import BIDI_CONTROLS, Results, bidi_span, platform_output, run
+from morvel_test import (BIDI_CONTROLS, WINDOWS, Results, bidi_span, command, message,
+                         platform_output, run, run_argv)
 
 r = Results()
 
@@ -166,4 +172,119 @@ r.check('ISO-2022-JP named: the spoof decoded as asked',
         '∋纐蛹┤雌就'.encode() in run('html5', spoof, ['-e', 'iso-2022-jp']).stdout)
 r.check('ISO-2022-JP under auto in plain text: decoded',
         '∋纐蛹┤雌就'.encode() in run('html5', spoof, ['-l', 'text']).stdout)
+
+# -o onto what an attacker, or a careless caller, may point it at.
+SOURCE = b'int x; // -o\n'
+
+
+def output_run(target, work, **kwargs):
+    """-o target, a name in work or one of standard output's."""
+    where = target if target in ('-', '/dev/stdout') else os.path.join(work, target)
+    return run_argv(command('html5', ['-o', where, os.path.join(work, 'a.c')]),
+                    capture_output=True, timeout=60, **kwargs)
+
+
+if WINDOWS:
+    r.skip('-o onto FIFOs, devices, links and owners', 'POSIX files: Windows has none of them')
+else:
+    with tempfile.TemporaryDirectory(dir=os.getcwd()) as work:
+        with open(os.path.join(work, 'a.c'), 'wb') as f:
+            f.write(SOURCE)
+        path = lambda *names: os.path.join(work, *names)  # noqa: E731
+        PAGE = run_argv(command('html5', [path('a.c')]), capture_output=True).stdout
+
+        # A FIFO: its reader gets the page, and it stays a FIFO.
+        os.mkfifo(path('fifo'))
+        got = []
+        reader = threading.Thread(target=lambda: got.append(open(path('fifo'), 'rb').read()),
+                                  daemon=True)
+        reader.start()
+        done = output_run('fifo', work)
+        reader.join(30)
+        r.check('-o FIFO: its reader gets the page, status 0',
+                done.returncode == 0 and got == [PAGE], '%d %r' % (done.returncode, done.stderr))
+        r.check('-o FIFO: still a FIFO', stat.S_ISFIFO(os.lstat(path('fifo')).st_mode))
+
+        # A character device: written, never replaced.
+        try:
+            os.mknod(path('null'), 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+        except OSError as e:
+            r.skip('-o a character device', 'mknod refused here (%s)' % e.strerror)
+        else:
+            done = output_run('null', work)
+            r.check('-o a character device: status 0 and still the device',
+                    done.returncode == 0 and stat.S_ISCHR(os.lstat(path('null')).st_mode),
+                    '%d %r' % (done.returncode, done.stderr))
+
+        # Standard output by its names: into a pipe, and after >> what was there.
+        for name in ('/dev/stdout', '-'):
+            done = output_run(name, work)
+            r.same('-o %s into a pipe: the page' % name, done.stdout, PAGE)
+            with open(path('log'), 'wb') as f:
+                f.write(b'old\n')
+            with open(path('log'), 'ab') as f:
+                done = run_argv(command('html5', ['-o', name, path('a.c')]), stdout=f,
+                                stderr=subprocess.PIPE, timeout=60)
+            r.same('-o %s after >>: what was there, then the page' % name,
+                   open(path('log'), 'rb').read(), b'old\n' + PAGE)
+        r.check('-o -: no file named -', not os.path.exists(path('-')))
+
+        # A replaced file keeps its permissions but setuid, setgid and
+        # sticky, and its owner and group where the caller may give them.
+        with open(path('suid.html'), 'wb') as f:
+            f.write(b'old')
+        os.chmod(path('suid.html'), 0o7755)
+        if os.geteuid() == 0:
+            os.chown(path('suid.html'), 65534, 65534)
+        done = output_run('suid.html', work)
+        st = os.stat(path('suid.html'))
+        r.check('-o over a setuid, setgid, sticky file: 0755, no more',
+                done.returncode == 0 and stat.S_IMODE(st.st_mode) == 0o755, oct(st.st_mode))
+        if os.geteuid() == 0:
+            r.check('-o as root over another user\'s file: owner and group kept',
+                    (st.st_uid, st.st_gid) == (65534, 65534), '%d:%d' % (st.st_uid, st.st_gid))
+        else:
+            r.skip('-o keeps another user\'s owner', 'only root may give a file away')
+
+        # A base name of 250 bytes, new and replaced: the temporary name fits.
+        long_name = 'x' * 246 + '.htm'
+        for turn in ('new', 'replaced'):
+            done = output_run(long_name, work)
+            r.check('-o a 250-byte name, %s: the page' % turn, done.returncode == 0 and
+                    open(path(long_name), 'rb').read() == PAGE, repr(done.stderr[-200:]))
+        r.check('-o a 250-byte name: no temporary file left',
+                sorted(os.listdir(work)).count(long_name) == 1 and
+                not [n for n in os.listdir(work) if n.startswith(('.morvel', long_name + '.'))])
+
+        # A folder, with or without its slash.
+        os.mkdir(path('folder'))
+        for name in ('folder', 'folder/'):
+            done = output_run(name, work)
+            r.same('-o %s: says it is a folder' % name, done.stderr,
+                   message('html5', path(name), 'Is a directory'))
+            r.check('-o %s: status 1' % name, done.returncode == 1)
+
+        # A link that another user planted in a sticky folder that all may
+        # write: never followed; the file it names stays as it was.
+        if os.geteuid() == 0:
+            os.mkdir(path('tmp'))
+            os.chmod(path('tmp'), 0o1777)
+            with open(path('secret'), 'wb') as f:
+                f.write(b'secret')
+            os.chmod(path('secret'), 0o600)
+            os.symlink('../secret', path('tmp', 'page.html'))
+            os.lchown(path('tmp', 'page.html'), 65534, 65534)
+            done = output_run('tmp/page.html', work)
+            r.check('-o through a planted link in a sticky folder: refused, status 1',
+                    done.returncode == 1 and b'not followed' in done.stderr, repr(done.stderr))
+            r.same('-o through a planted link: the file it names as it was',
+                   open(path('secret'), 'rb').read(), b'secret')
+            # One's own link there is followed, as the kernel would.
+            os.lchown(path('tmp', 'page.html'), 0, 0)
+            done = output_run('tmp/page.html', work)
+            r.check('-o through one\'s own link in a sticky folder: followed',
+                    done.returncode == 0 and open(path('secret'), 'rb').read() == PAGE,
+                    repr(done.stderr))
+        else:
+            r.skip('-o through a planted link', 'another user\'s link needs root to make')
 r.finish()
