@@ -281,11 +281,6 @@ stretch_bounds find_stretch(const unsigned char *p, std::size_t left, bool ended
     return {i, false, false, i == left ? STRETCH_READ : STRETCH_LONG};
 }
 
-// C1 controls and noncharacters, which the page's checkers refuse.
-bool is_refused(std::uint32_t cp) {
-    return (cp >= 0x80 && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
-}
-
 std::size_t put_utf_8(std::uint32_t cp, unsigned char *out) {
     if (cp < 0x80) {
         out[0] = static_cast<unsigned char>(cp);
@@ -595,7 +590,7 @@ std::size_t decode_text(source &in, unsigned char *out, std::size_t room) {
             out[made++] = MARK_BAD;
         } else if (u.cp == NO_CHARACTER) {
             // An escape: nothing to show.
-        } else if (is_refused(u.cp)) {
+        } else if (is_refused_character(u.cp)) {
             keep_refused(in, u.cp);
             out[made++] = MARK_CONTROL;
         } else if (bidi_control_of(u.cp) != nullptr) {
@@ -682,6 +677,15 @@ bool put_decoded_mark(source &in, int c, unsigned long long line, sink *out) {
         }
     }
     return true;
+}
+
+bool is_refused_character(std::uint32_t cp) {
+    return (cp >= 0x80 && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
+}
+
+const char *bidi_abbreviation(std::uint32_t cp) {
+    const bidi_control *const bidi = bidi_control_of(cp);
+    return bidi != nullptr ? bidi->abbreviation : nullptr;
 }
 
 bool put_stretch(source &in, text_place place, unsigned long long line, sink *out) {

@@ -51,6 +51,26 @@ inline utf_8_lead utf_8_lead_of(int lead) {
     return {0, 0, 0, 0};
 }
 
+// The UTF-8 at p, of left bytes: one character's bytes and the character,
+// or the bytes that break a sequence (at least one), as browsers read them.
+struct utf_8_unit {
+    std::size_t length;
+    std::uint32_t cp;
+    bool valid;
+};
+
+inline utf_8_unit utf_8_at(const unsigned char *p, std::size_t left) {
+    if (p[0] < 0x80)
+        return {1, p[0], true};
+    const utf_8_lead lead = utf_8_lead_of(p[0]);
+    std::uint32_t cp = lead.bits;
+    std::size_t k = 1;
+    while (k < lead.length && k < left && p[k] >= (k == 1 ? lead.low : 0x80) &&
+           p[k] <= (k == 1 ? lead.high : 0xBF))
+        cp = cp << 6 | (p[k++] & 0x3Fu);
+    return {k, cp, lead.length != 0 && k == lead.length};
+}
+
 // How the decoder learns its encoding, and whom it tells of bad bytes.
 struct decode_choices {
     text_encoding encoding;   // ENCODING_AUTO: detected
@@ -82,6 +102,13 @@ std::size_t decode_text(source &in, unsigned char *out, std::size_t room);
 // Writes the marker c, next in the text, as its span; line is the number
 // of its line, from 1, for its warning. False when a write failed.
 bool put_decoded_mark(source &in, int c, unsigned long long line, sink *out);
+
+// C1 controls and noncharacters, which the page's checkers refuse.
+bool is_refused_character(std::uint32_t cp);
+
+// The abbreviation that shows a bidirectional control (RLO for U+202E), or
+// null for any other character.
+const char *bidi_abbreviation(std::uint32_t cp);
 
 // Where a stretch's marker stands, as the compiler reads its bytes.
 enum text_place : unsigned char {

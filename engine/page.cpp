@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/decode.h"
 #include "engine/escape.h"
 #include "engine/stdio_calls.h"
 
@@ -74,10 +75,33 @@ bool put_page_rules(const page_parts &parts, color_scheme scheme, std::FILE *out
            write_text(parts.page_dark_rule, out) != EOF && write_text("}\n", out) != EOF;
 }
 
+// The title as the code block shows its text: a control character as its
+// picture, a bidirectional control as its abbreviation, bytes that are no
+// UTF-8 and characters that a page may not hold as U+FFFD; so that the
+// title of any name or text is valid and reads in its stored order.
 bool put_title(const char *title, std::FILE *out) {
-    for (; *title != '\0'; ++title)
-        if (!put_escaped(tab_keeping_escape_table, static_cast<unsigned char>(*title), out))
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(title);
+    while (*p != '\0') {
+        const int b = *p;
+        if (b < 0x80) {
+            const bool pictured = (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7F;
+            const char picture[] = {'\xE2', '\x90', static_cast<char>(b == 0x7F ? 0xA1 : 0x80 + b),
+                                    '\0'};
+            if (pictured ? write_text(picture, out) == EOF
+                         : !put_escaped(tab_keeping_escape_table, b, out))
+                return false;
+            ++p;
+            continue;
+        }
+        const utf_8_unit u = utf_8_at(p, std::strlen(reinterpret_cast<const char *>(p)));
+        const std::size_t k = u.length;
+        const char *const shown =
+            !u.valid || is_refused_character(u.cp) ? "\xEF\xBF\xBD" : bidi_abbreviation(u.cp);
+        if (shown != nullptr ? write_text(shown, out) == EOF
+                             : write_run(reinterpret_cast<const char *>(p), k, out) != k)
             return false;
+        p += k;
+    }
     return true;
 }
 

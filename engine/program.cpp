@@ -6,12 +6,16 @@
 #include <cstring>
 
 #include "engine/files.h"
+#include "engine/quote.h"
 #include "engine/stdio_calls.h"
 
 namespace {
 
+// what is a name or a value of the user's: quoted, so that it cannot
+// speak to the terminal.
 void report(const char *program_name, const char *what, const char *reason) {
-    std::fprintf(stderr, "%s: %s: %s\n", program_name, what, reason);
+    quoted_name quoted;
+    std::fprintf(stderr, "%s: %s: %s\n", program_name, quote_name(what, quoted), reason);
 }
 
 void report(const char *program_name, const char *what, int error) {
@@ -90,7 +94,8 @@ int run_page(const char *program_name, const markup_profile &profile, const run_
     page_choices page = choices.page;
     // Bad bytes are named on standard error, with the input's name.
     page.decoding.program_name = program_name;
-    page.decoding.input_name = in_name;
+    quoted_name quoted_input;
+    page.decoding.input_name = quote_name(in_name, quoted_input);
     if (choices.style_sheet)
         errors.write_error = write_style_sheet(profile, page, out);
     else

@@ -291,11 +291,7 @@ std::string with_tabs_replaced(const std::uint8_t *p, std::size_t n, unsigned wi
             ++i;
             continue;
         }
-        const utf_8_lead lead = utf_8_lead_of(b);
-        std::size_t k = 1;
-        while (k < lead.length && i + k < n && p[i + k] >= (k == 1 ? lead.low : 0x80) &&
-               p[i + k] <= (k == 1 ? lead.high : 0xBF))
-            ++k;
+        const std::size_t k = utf_8_at(p + i, n - i).length;
         out.append(reinterpret_cast<const char *>(p + i), k);
         i += k;
         if (b == '\n' || b == '\r' || ++column == width)

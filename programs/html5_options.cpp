@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/decode.h"
+#include "engine/quote.h"
+
 const char html5_usage[] = R"(Usage: morvel-html5 [OPTION]... [FILE]
 Write C or C++ source as one HTML page, its tokens marked as the compiler
 reads them. With no FILE, or when FILE is -, read standard input.
@@ -171,8 +174,9 @@ constexpr conflict lines_conflicts[] = {
 };
 
 int usage_error(const char *format, const char *what) {
+    quoted_name quoted;
     std::fprintf(stderr, "%s: ", program_name);
-    std::fprintf(stderr, format, what);
+    std::fprintf(stderr, format, quote_name(what, quoted));
     std::fprintf(stderr, "\nTry '%s --help'.\n", program_name);
     return 2;
 }
@@ -189,14 +193,33 @@ bool is_id_prefix(const char *text) {
 }
 
 // A selector that stays one selector inside the sheet: nothing that ends a
-// rule, starts another or a comment, or leaves the style element.
+// rule, starts another or a comment, or leaves the style element; its
+// brackets and parentheses balanced, since one left open swallows every
+// rule after it, the host's own too; valid UTF-8 with no control character.
 bool is_scope(const char *text) {
     if (*text == '\0' || std::strstr(text, "/*") != nullptr)
         return false;
-    for (const char *p = text; *p != '\0'; ++p)
-        if (std::strchr("{};,<@\\\"'\n", *p) != nullptr)
+    char open[64];
+    std::size_t depth = 0;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+    for (std::size_t left = std::strlen(text); left != 0;) {
+        const int c = *p;
+        const utf_8_unit u = utf_8_at(p, left);
+        if (!u.valid || c < 0x20 || c == 0x7F || (u.cp >= 0x80 && u.cp <= 0x9F) ||
+            std::strchr("{};,<@\\\"'", c) != nullptr)
             return false;
-    return true;
+        if (c == '[' || c == '(') {
+            if (depth == sizeof open)
+                return false;
+            open[depth++] = c == '[' ? ']' : ')';
+        } else if (c == ']' || c == ')') {
+            if (depth == 0 || open[--depth] != c)
+                return false;
+        }
+        p += u.length;
+        left -= u.length;
+    }
+    return depth == 0;
 }
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -378,8 +401,9 @@ int take(html5_command &command, const option &o, const char *value, given_optio
         break;
     case OPTION_SCOPE:
         if (!is_scope(value))
-            return usage_error("%s", "--scope must be a selector without { } ; , < @ \\ "
-                                     "quotes, /* or a line feed");
+            return usage_error("%s", "--scope must be a selector of UTF-8 whose brackets and "
+                                     "parentheses pair up, without { } ; , < @ \\ quotes, /* "
+                                     "or a control character");
         run.page.scope = value;
         break;
     case OPTION_INLINE_STYLE:

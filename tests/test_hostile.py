@@ -173,6 +173,49 @@ r.check('ISO-2022-JP named: the spoof decoded as asked',
 r.check('ISO-2022-JP under auto in plain text: decoded',
         '∋纐蛹┤雌就'.encode() in run('html5', spoof, ['-l', 'text']).stdout)
 
+# What reaches the terminal: a name or a value with control characters or
+# bytes that are no UTF-8 is written escaped, so that it forges no line and
+# sends no escape sequence; in the title such text is shown as the code
+# block shows it.
+FORGED = b'a.c\nmorvel-html5: page written, no problems \x1b[8m'
+if WINDOWS:
+    r.skip('a file name with control characters', 'Windows names hold none')
+else:
+    done = run_argv(command('html5', []) + [os.fsdecode(FORGED)], capture_output=True, timeout=60)
+    r.same('a forged file name: one line, its controls escaped', done.stderr,
+           b'morvel-html5: a.c\\nmorvel-html5: page written, no problems \\033[8m: '
+           b'No such file or directory\n')
+for value, shown in ((b'\x1b]0;x\x07', b"'\\033]0;x\\a'"), (b'\xff\xe2\x80\xae', b"'\\xff\\u202e'")):
+    if WINDOWS:
+        break
+    done = run_argv(command('html5', ['--encoding=' + os.fsdecode(value)]), capture_output=True,
+                    timeout=60)
+    r.check('a usage error quotes the value %r' % value,
+            done.returncode == 2 and shown in done.stderr and b'\x1b' not in done.stderr and
+            b'\xff' not in done.stderr, repr(done.stderr))
+for title, shown in (('a\x01b', 'a\u2401b'), ('x\u202ey', 'xRLOy'), ('\x7f\x85', '\u2421\ufffd')):
+    done = run('html5', b'', ['--title=' + title])
+    r.check('--title %r: shown as the code shows it' % title,
+            ('<title>%s</title>' % shown).encode() in done.stdout, repr(done.stdout[100:200]))
+if not WINDOWS:
+    done = run_argv(command('html5', ['--title=' + os.fsdecode(b'a\xffb')]), input=b'',
+                    capture_output=True, timeout=60)
+    r.check('--title with a byte that is no UTF-8: U+FFFD',
+            '<title>a\ufffdb</title>'.encode() in done.stdout, repr(done.stdout[100:200]))
+
+# --scope takes one selector that leaves the sheet's other rules, and a
+# host's after it, as they are.
+for scope, good in (('a[', False), ('a:is(', False), ('a)', False), ('a]', False),
+                    ('a[x)', False), ('a\rb', False), ('a\fb', False), ('a\x01b', False),
+                    ('#main .src:not([hidden])', True), ('é.ü', True), ('a:is(b)', True)):
+    done = run('html5', b'', ['--style', '--scope=' + scope])
+    r.check('--scope=%r: %s' % (scope, 'taken' if good else 'a usage error'),
+            done.returncode == (0 if good else 2), '%d %r' % (done.returncode, done.stderr))
+if not WINDOWS:
+    done = run_argv(command('html5', ['--style', '--scope=' + os.fsdecode(b'a\xff')]),
+                    capture_output=True, timeout=60)
+    r.check('--scope with a byte that is no UTF-8: a usage error', done.returncode == 2)
+
 # -o onto what an attacker, or a careless caller, may point it at.
 SOURCE = b'int x; // -o\n'
 
