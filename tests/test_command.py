@@ -267,7 +267,8 @@ def without_state(folder, names, in_dir):
              % bad) for bad in ('', 'e', 'en-', '123', 'en-a', 'en US', 'toolongtag', 'en-US-US',
                                 'en_US', 'en-\u00e9')) + tuple(
             (['--style', '--scope=' + bad],
-             '--scope must be a selector without { } ; , < @ \\ quotes, /* or a line feed')
+             '--scope must be a selector of UTF-8 whose brackets and parentheses pair up, '
+             'without { } ; , < @ \\ quotes, /* or a control character')
             for bad in ('', 'a{', 'a}', 'a;b', 'a,b', 'a<b', '@media', 'a\\b', 'a"b', "a'b",
                         'a/*b', 'a\nb')):
         check('%r' % args, in_dir(folder, ['-o', 'never.html'] + args), b'', 2,
