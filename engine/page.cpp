@@ -122,12 +122,11 @@ bool put_head(const markup_profile &profile, const page_choices &choices, std::F
 
 // One style attribute for all that the block carries: its colours where
 // there is no sheet; in a fragment the tab width the run chose, since the
-// page it goes into may have no sheet of ours; where the numbers start past
-// 1, the count's start.
+// page it goes into may have no sheet of ours. (Each block of lines starts
+// its own count.)
 bool put_block_style(const char *colours, const page_choices &choices, std::FILE *out) {
     const bool tab_size = choices.fragment && choices.tab_size != 0;
-    const bool counter = choices.first_line > 1;
-    if (colours == nullptr && !tab_size && !counter)
+    if (colours == nullptr && !tab_size)
         return true;
     if (write_text(" style=\"", out) == EOF ||
         (colours != nullptr && write_text(colours, out) == EOF))
@@ -135,11 +134,6 @@ bool put_block_style(const char *colours, const page_choices &choices, std::FILE
     const char *before = colours != nullptr ? ";" : "";
     if (tab_size && (write_text(before, out) == EOF || write_text("tab-size:", out) == EOF ||
                      !put_number(choices.tab_size, out)))
-        return false;
-    if (tab_size)
-        before = ";";
-    if (counter && (write_text(before, out) == EOF || write_text("counter-reset:n ", out) == EOF ||
-                    !put_number(choices.first_line - 1, out)))
         return false;
     return write_byte('"', out) != EOF;
 }
@@ -166,7 +160,7 @@ stream_errors write_page(const markup_profile &profile, const page_choices &choi
                                choices.replace_tabs,
                                choices.first_line,
                                parts != nullptr ? parts->block_edge : nullptr,
-                               parts != nullptr ? parts->block_edge_end : nullptr,
+                               parts != nullptr ? parts->block_count : nullptr,
                                choices.wrap && parts != nullptr ? parts->line_open : nullptr,
                                choices.wrap && parts != nullptr ? parts->line_close : nullptr,
                                choices.chosen,

@@ -34,10 +34,11 @@ struct scan_choices {
     unsigned replace_tabs;    // tabs become spaces to the next multiple; 0: tabs stay
     unsigned long first_line; // the first line's number; 0: 1
     // Where lines are numbered, every so many lines go in a block of their
-    // own: the text between two blocks, up to the number of the line before
-    // the next, and after it. Null: one block.
+    // own: the text between two blocks, and the count that starts each (its
+    // first # the digits of the widest number the block can show, its second
+    // the number of the line before its first). Null: one block.
     const char *block_edge;
-    const char *block_edge_end;
+    const char *block_count;
     // Each line in an element of its own, for lines that wrap: its start
     // and end; null: none. Marks are closed and opened again around them.
     const char *line_open;

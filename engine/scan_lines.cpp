@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <cstring>
 
 #include "engine/scan_parts.h"
 
@@ -42,25 +43,49 @@ void make_anchor(scanner &s) {
     put("L");
     s.second_number = length;
     put_number();
-    put("\" tabindex=\"-1\" aria-hidden=\"true\"></a>");
+    put("\" tabindex=\"-1\" aria-hidden=\"true\"");
+    // Past what a browser's counter holds, the anchor carries its number.
+    if (s.line > most_counted) {
+        put(" data-n=\"");
+        put_number();
+        put("\"");
+    }
+    put("></a>");
     s.anchor_length = length;
     s.digit_count = count;
 }
 
 namespace {
 
-// The end of a block of lines and the start of the next, which sets the
-// count of the numbers to the line before its first.
-bool put_block_edge(scanner &s) {
+// A block's count: the numbers go on from before, the line before its
+// first, in a column as wide as the widest number that the block can show.
+bool put_block_count(scanner &s, unsigned long long before) {
     char digits[20];
-    std::size_t count = digits_of(s.line, digits);
-    if (write_text(s.block_edge, s.out) == EOF)
-        return false;
-    while (count > 0)
-        if (write_byte(digits[--count], s.out) == EOF)
+    char widest[20];
+    char dummy[20];
+    // A count that a browser's counter cannot hold starts nothing: the
+    // anchors past it carry their numbers.
+    std::size_t holes[2] = {digits_of(digits_of(before + lines_per_block, dummy), widest),
+                            digits_of(before <= most_counted ? before : 0, digits)};
+    const char *filling[2] = {widest, digits};
+    const char *text = s.block_count;
+    for (int hole = 0; hole < 2; ++hole) {
+        const char *at = std::strchr(text, '#');
+        const std::size_t length = static_cast<std::size_t>(at - text);
+        if (write_run(text, length, s.out) != length)
             return false;
+        for (std::size_t k = holes[hole]; k > 0; --k)
+            if (write_byte(filling[hole][k - 1], s.out) == EOF)
+                return false;
+        text = at + 1;
+    }
+    return write_text(text, s.out) != EOF;
+}
+
+// The end of a block of lines and the start of the next.
+bool put_block_edge(scanner &s) {
     s.block_lines = 0;
-    return write_text(s.block_edge_end, s.out) != EOF;
+    return write_text(s.block_edge, s.out) != EOF && put_block_count(s, s.line);
 }
 
 } // namespace
@@ -96,7 +121,7 @@ bool put_next_anchor(scanner &s) {
         first[i - 1] = second[i - 1] = '0';
         --i;
     }
-    if (i > 0)
+    if (i > 0 && s.line <= most_counted)
         second[i - 1] = ++first[i - 1];
     else
         make_anchor(s);
@@ -139,9 +164,11 @@ MORVEL_NOINLINE int put_other_line_end(scanner &s, int c, const mark_tags *open)
         return WRITE_FAILED;
     if (cr_lf && write_byte('\r', out) == EOF)
         return WRITE_FAILED;
-    if (write_byte(lone_cr ? '\r' : '\n', out) == EOF)
-        return WRITE_FAILED;
+    // A line's element ends before its line end, which stands between the
+    // elements: so the text of the block is the source's, line for line.
     if (s.line_open != nullptr && write_text(s.line_close, out) == EOF)
+        return WRITE_FAILED;
+    if (write_byte(lone_cr ? '\r' : '\n', out) == EOF)
         return WRITE_FAILED;
     s.line_element_open = false;
     if (!lone_cr)
@@ -184,7 +211,7 @@ bool start_scan(scanner &s, source &in, sink &out, const scan_choices &choices, 
     s.lines = choices.lines;
     s.mark_closed = false;
     s.block_edge = s.anchors ? choices.block_edge : nullptr;
-    s.block_edge_end = choices.block_edge_end;
+    s.block_count = choices.block_count;
     s.block_lines = 0;
     s.chosen = choices.chosen;
     s.chosen_count = choices.chosen_count;
@@ -200,6 +227,11 @@ bool start_scan(scanner &s, source &in, sink &out, const scan_choices &choices, 
     s.lines_seen = 0;
     s.next_byte = read_byte(in);
     make_anchor(s);
+    // The first block, as every other.
+    if (s.block_edge != nullptr && !put_block_count(s, s.line - 1)) {
+        s.errors.write_error = failure_reason();
+        return false;
+    }
     s.line_element_open = s.next_byte != EOF && s.line_open != nullptr;
     if (s.line_element_open && write_text(s.line_open, &out) == EOF) {
         s.errors.write_error = failure_reason();

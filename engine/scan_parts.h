@@ -71,7 +71,7 @@ struct scanner {
     // The input ended right after a line end that closed a mark.
     bool mark_closed;
     const char *block_edge; // between blocks of lines, up to the count's start; null: no blocks
-    const char *block_edge_end;
+    const char *block_count;
     unsigned block_lines; // lines ended in the block so far
     const line_range *chosen;
     std::size_t chosen_count;
@@ -90,9 +90,10 @@ struct scanner {
     unsigned long long first_line; // the first line's number
     unsigned long long lines_seen; // lines before this one, where no anchors count
     // The line's anchor, <a id="PLN" href="#PLN" tabindex="-1"
-    // aria-hidden="true"></a>: room for a prefix of the longest kind twice
-    // and a 20-digit number twice.
-    char anchor[2 * (longest_id_prefix + 20) + 64];
+    // aria-hidden="true"></a>: room for a prefix of the longest kind twice,
+    // a 20-digit number three times (past a counter's reach, data-n="N"
+    // too) and the rest.
+    char anchor[2 * (longest_id_prefix + 20) + 20 + 96];
     std::size_t anchor_length;
     std::size_t digit_count;                 // of N
     bool line_start;                         // nothing but blanks and comments yet on this line
@@ -171,6 +172,9 @@ bool put_anchor(scanner &s);
 // Lines go in blocks of this many, each of which a browser may leave
 // unpainted while it is out of view.
 constexpr unsigned lines_per_block = 1000;
+
+// The largest number that browsers' counters hold (a signed 32-bit one).
+constexpr unsigned long long most_counted = 2147483647;
 
 // The picture of a carriage return that ends no line where lines are
 // written one by one: U+240D.

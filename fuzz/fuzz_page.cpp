@@ -116,13 +116,17 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
     std::size_t last_close = std::string::npos;
     const page_parts *parts = profile.parts;
     const bool blocks = parts != nullptr && parts->block_edge != nullptr;
+    // The edge up to the count's first hole: no mark's close begins so.
+    const std::string edge_start =
+        blocks ? std::string(parts->block_edge) +
+                     std::string(parts->block_count, std::strchr(parts->block_count, '#'))
+               : "";
     bool after_edge = false;
     for (std::size_t at = 0; at < body.size();) {
         // Between blocks of a thousand lines, right after a line end, with
         // no tag open: the count of the numbers set to the line before.
-        if (blocks && starts_at(body, at, parts->block_edge)) {
-            const std::string edge =
-                parts->block_edge + std::to_string(line) + parts->block_edge_end;
+        if (blocks && starts_at(body, at, edge_start.c_str())) {
+            const std::string edge = parts->block_edge + block_count_of(*parts, line);
             if (!starts_at(body, at, edge.c_str()) || line % 1000 != 0 || open_tag != -1 ||
                 at == 0 || (body[at - 1] != '\n' && body[at - 1] != '\r'))
                 fail("a block's edge out of turn");
@@ -387,9 +391,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                "@media(prefers-color-scheme:dark){" + parts->page_dark_rule + "}\n" +
                parts->head_end;
     const page_parts *parts = profile.parts;
-    const std::string start = head + "\n<body>\n<pre class=\"code\"" +
-                              (parts != nullptr ? parts->block_attributes : "") + ">\n" +
-                              (parts != nullptr ? parts->code_start : "");
+    const std::string start =
+        head + "\n<body>\n<pre class=\"code\"" + (parts != nullptr ? parts->block_attributes : "") +
+        ">\n" + (parts != nullptr ? parts->code_start : "") +
+        (parts != nullptr && parts->block_edge != nullptr ? block_count_of(*parts, 0) : "");
     const std::string end =
         std::string(parts != nullptr ? parts->block_end : "\n</pre>\n") + "</body>\n\n</html>\n";
     if (page.size() < start.size() + end.size() || page.compare(0, start.size(), start) != 0 ||

@@ -145,8 +145,7 @@ struct reading {
     void new_line(std::size_t k) {
         if (profile.line_anchors && k + 1 < size) {
             if (blocks() && line_ends % 1000 == 0)
-                out += profile.parts->block_edge + std::to_string(line) +
-                       profile.parts->block_edge_end;
+                out += profile.parts->block_edge + block_count_of(*profile.parts, line);
             ++line;
             out += "<a id=\"L" + std::to_string(line) + "\" href=\"#L" + std::to_string(line) +
                    "\" tabindex=\"-1\" aria-hidden=\"true\"></a>";

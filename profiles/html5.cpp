@@ -60,11 +60,16 @@ constexpr const char *block_attributes = " tabindex=\"0\" translate=\"no\"";
 // A source that ends with a line feed shows no empty line after it.
 constexpr const char *block_end = "</code></pre>\n";
 // Lines in blocks of a thousand, which the browser paints only when in view,
-// so that a file of any size opens at once; each block starts the count of
-// its numbers anew, as the browser counts only what it paints.
-constexpr const char *lines_start = "<code><span class=\"lines\">";
+// so that a file of any size opens at once. A block that the browser may
+// leave unpainted holds its counters to itself, so each block starts its
+// count inside it, on an empty element before its lines whose count the
+// anchors after it take up; its class (d5: numbers of five digits at most)
+// widens the column of the numbers for every block, through :has().
+constexpr const char *lines_start = "<code>";
 constexpr const char *lines_end = "</span></code></pre>\n";
-constexpr const char *block_edge = "</span><span class=\"lines\" style=\"counter-reset:n ";
+constexpr const char *block_edge = "</span>";
+constexpr const char *block_count =
+    "<span class=\"lines d#\"><span style=\"counter-reset:n #\"></span>";
 // An HTML page may not leave its title empty.
 constexpr const char *default_title = "Source";
 
@@ -80,17 +85,36 @@ const page_parts html5_parts = {
     // The block scrolls sideways in a box of its own; the code in it is as
     // wide as its longest line, so that a line's band covers it all.
     "pre.code{color:" MORVEL_TEXT ";background:" MORVEL_BACKGROUND
-    ";border:1px solid #d1d9e0;line-height:1.4;position:relative;z-index:0;"
-    "counter-reset:n;overflow-x:auto;tab-size:",
+    ";border:1px solid #d1d9e0;line-height:1.4;position:relative;z-index:0;--d:3;"
+    "overflow-x:auto;tab-size:",
     8,
-    "}\npre.code:focus-visible{outline:2px solid #0969da;outline-offset:-2px}\n"
+    // The column of numbers as wide as the widest (--d digits, 3 at least),
+    // and a gap of its own before the code.
+    "}\npre.code:has(>code>.d4){--d:4}\npre.code:has(>code>.d5){--d:5}\npre.code:has(>code>.d6){--"
+    "d:6}\n"
+    "pre.code:has(>code>.d7){--d:7}\npre.code:has(>code>.d8){--d:8}\npre.code:has(>code>.d9){--d:9}"
+    "\n"
+    "pre.code:has(>code>.d10){--d:10}\npre.code:has(>code>.d11){--d:11}\npre.code:has(>code>.d12){-"
+    "-d:12}\n"
+    "pre.code:has(>code>.d13){--d:13}\npre.code:has(>code>.d14){--d:14}\npre.code:has(>code>.d15){-"
+    "-d:15}\n"
+    "pre.code:has(>code>.d16){--d:16}\npre.code:has(>code>.d17){--d:17}\npre.code:has(>code>.d18){-"
+    "-d:18}\n"
+    "pre.code:has(>code>.d19){--d:19}\npre.code:has(>code>.d20){--d:20}\n"
+    "pre.code:focus-visible{outline:2px solid #0969da;outline-offset:-2px}\n"
     "pre.code>code{display:inline-block;min-width:100%;box-sizing:border-box;position:relative;"
     "font:inherit}\n"
     "pre.code .lines{display:block;content-visibility:auto;contain-intrinsic-height:auto 1400em;"
-    "padding-left:4.5em}\n"
+    "padding-left:calc(var(--d)*1ch + 3ch)}\n"
     // Lines that wrap: each its own block, its continuation indented.
     "pre.code.wrap{white-space:pre-wrap;overflow-wrap:anywhere}\n"
-    "pre.code .line{display:block;padding-left:2ch;text-indent:-2ch}\n",
+    "pre.code .line{display:inline-block;width:100%;box-sizing:border-box;padding-left:2ch;"
+    "text-indent:-2ch;position:relative}\n"
+    // Printed: every line, none cut by a page's end (a block of its own
+    // breaks between lines, where an inline one is cut), and the colours.
+    "@media print{pre.code{overflow:visible;print-color-adjust:exact;"
+    "-webkit-print-color-adjust:exact}pre.code>code{display:block}"
+    "pre.code .lines{content-visibility:visible}}\n",
     "pre.code .keyword{color:" MORVEL_KEYWORD "}\n"
     "pre.code .comment{color:" MORVEL_COMMENT ";font-style:normal}\n"
     "pre.code .string{color:" MORVEL_STRING "}\n"
@@ -98,10 +122,13 @@ const page_parts html5_parts = {
     "pre.code .char{color:" MORVEL_CHAR "}\n"
     "pre.code .directive{color:" MORVEL_DIRECTIVE "}\n",
     // The numbers stay in view while the code scrolls under them; the band
-    // of the line the address names lies behind the code.
-    R"(pre.code a{position:absolute;left:0;right:0;color:#59636e;text-decoration:none;user-select:none;pointer-events:none}
-pre.code a::before{counter-increment:n;content:counter(n);display:inline-block;width:3.5em;text-align:right;pointer-events:auto;position:sticky;left:0;z-index:1;background:#f6f8fa}
-pre.code a::after{content:"";position:absolute;top:0;right:0;bottom:0;left:0;z-index:-1}
+    // of the line the address names lies behind the code. The anchor stays
+    // inline, so that the block's text is the source's, line for line.
+    R"(pre.code a{color:#59636e;text-decoration:none;user-select:none;pointer-events:none}
+pre.code a::before{counter-increment:n;content:counter(n);display:inline-block;box-sizing:border-box;width:calc(var(--d)*1ch + 3ch);margin-left:calc(var(--d)*-1ch - 3ch);padding:0 2ch 0 1ch;text-align:right;text-indent:0;pointer-events:auto;position:sticky;left:0;z-index:1;background:#f6f8fa}
+pre.code a::after{content:"";position:absolute;left:0;right:0;height:1.4em;z-index:-1}
+pre.code .line a::after{top:0;bottom:0;height:auto}
+pre.code a[data-n]::before{content:attr(data-n)}
 pre.code a.chosen::before,pre.code a.chosen::after{background:#ddf4ff}
 pre.code a:target{color:#1f2328}
 pre.code a:target::before,pre.code a:target::after{background:#fff3b0}
@@ -127,7 +154,7 @@ pre.code a:target::before,pre.code a:target::after{background:#2e2a0e}
     block_attributes,
     lines_start,
     block_edge,
-    "\">",
+    block_count,
     lines_end,
     " wrap",
     "<span class=\"line\">",

@@ -42,10 +42,11 @@ struct page_parts {
     const char *block_style;      // the block's own colours where there is no sheet; else null
     const char *block_attributes; // the block's other attributes, after its class
     const char *code_start;       // after the block's start tag, before the code
-    // Between blocks of lines, around the number of the line before the
-    // next block's first; null: no blocks.
+    // Between blocks of lines; null: no blocks. Each block starts with its
+    // count: block_count with its first # the digits of the widest number
+    // the block can show, its second the number of the line before it.
     const char *block_edge;
-    const char *block_edge_end;
+    const char *block_count;
     const char *block_end;        // after the code, from the block's end tag on
     // Where long lines wrap: the block's class beside "code", and each
     // line's element of its own; null: lines do not wrap.

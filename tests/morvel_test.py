@@ -32,17 +32,25 @@ BODY_START = b'\n<body>\n<pre class="code">\n'
 BODY_END = b'\n</pre>\n</body>\n\n</html>\n'
 # morvel-html5's block takes the keyboard's focus and stays untranslated, its
 # code in an element of its own, and it adds no line feed at the end.
-BLOCK_START = {'html5': b'<pre class="code" tabindex="0" translate="no">\n<code><span class="lines">'}
-BLOCK_END = {'html5': b'</span></code></pre>\n'}
 LINES_PER_BLOCK = 1000
 
 
-BLOCK_EDGE = re.compile(rb'</span><span class="lines" style="counter-reset:n \d+">')
+def block_count(before):
+    """The start of one of morvel-html5's blocks of lines, whose numbers go
+    on from before, its class the digits of the widest it can show."""
+    return b'<span class="lines d%d"><span style="counter-reset:n %d"></span>' % (
+        len(str(before + LINES_PER_BLOCK)), before)
+
+
+BLOCK_START = {'html5': b'<pre class="code" tabindex="0" translate="no">\n<code>' + block_count(0)}
+BLOCK_END = {'html5': b'</span></code></pre>\n'}
+
+BLOCK_EDGE = re.compile(rb'</span><span class="lines d\d+"><span style="counter-reset:n \d+"></span>')
 
 
 def block_edge(line):
     """Between morvel-html5's blocks of lines, after the line that ends one."""
-    return b'</span><span class="lines" style="counter-reset:n %d">' % line
+    return b'</span>' + block_count(line)
 
 
 def body_start(name):

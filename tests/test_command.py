@@ -15,8 +15,8 @@ import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-from morvel_test import (EMULATOR, WINDOWS, Results, anchor, command, escaped, expected_page,
-                         message, platform_output, run, run_argv)
+from morvel_test import (EMULATOR, WINDOWS, Results, anchor, block_count, command, escaped,
+                         expected_page, message, platform_output, run, run_argv)
 
 VERSION = sys.argv[2]
 SOURCE = b'#include <a.h>\nint main() { return 0; } // <&">\n\tx = "s";\n'
@@ -154,27 +154,27 @@ def without_state(folder, names, in_dir):
 
     # Numbers from another start, and the page's language.
     renumbered = re.sub(rb'L(\d+)"', lambda m: b'L%d"' % (int(m.group(1)) + 40), PAGE)
-    check('--first-line=41', in_dir(folder, ['--first-line=41']),
-          renumbered.replace(PRE + b'>', PRE + b' style="counter-reset:n 40">', 1))
+    # The first block's count starts the numbers.
+    renumbered = renumbered.replace(block_count(0), block_count(40), 1)
+    check('--first-line=41', in_dir(folder, ['--first-line=41']), renumbered)
     check('--first-line 41 in a fragment with a tab width',
           in_dir(folder, ['--first-line', '41', '-f', '--tab-size=4']),
-          fragment(renumbered, PRE + b' style="tab-size:4;counter-reset:n 40">'))
+          fragment(renumbered, PRE + b' style="tab-size:4">'))
     check('--first-line=1', in_dir(folder, ['--first-line=1']), PAGE)
     chosen = b'" class="chosen" tabindex'
     check('--mark-lines=2-3,9', in_dir(folder, ['--mark-lines=2-3,9']),
           PAGE.replace(b'"#L2" tabindex', b'"#L2' + chosen).replace(b'"#L3" tabindex', b'"#L3' + chosen))
     check('--mark-lines as numbered, with --first-line', in_dir(folder, ['--first-line=41',
                                                                         '--mark-lines', '41']),
-          renumbered.replace(PRE + b'>', PRE + b' style="counter-reset:n 40">', 1).replace(
-              b'"#L41" tabindex', b'"#L41' + chosen))
+          renumbered.replace(b'"#L41" tabindex', b'"#L41' + chosen))
     # Lines that wrap: each in an element of its own, a mark that crosses
     # lines closed and opened again around its line feed.
     wrapped = run('html5', b'int a; /* x\ny */\n', ['-f', '--wrap']).stdout
     r.same('--wrap: each line in an element of its own', wrapped,
-           b'<pre class="code wrap" tabindex="0" translate="no">\n<code><span class="lines">'
+           b'<pre class="code wrap" tabindex="0" translate="no">\n<code>' + block_count(0) +
            b'<span class="line">' + anchor(1) + b'<strong class="keyword">int</strong> a; '
-           b'<em class="comment">/* x</em>\n</span><span class="line">' + anchor(2) +
-           b'<em class="comment">y */</em>\n</span></span></code></pre>\n')
+           b'<em class="comment">/* x</em></span>\n<span class="line">' + anchor(2) +
+           b'<em class="comment">y */</em></span>\n</span></code></pre>\n')
     for tag in ('en', 'pt-BR', 'zh-Hant-TW', 'de-CH-1996', 'x-private', 'en-a-bbb-x-a'):
         check('--lang=' + tag, in_dir(folder, ['--lang=' + tag]),
               PAGE.replace(b'<html lang="und">', b'<html lang="%s">' % tag.encode(), 1))

@@ -322,8 +322,10 @@ for name in PROGRAMS:
                     sum(sizes) == len(whole) and len(sizes) > 20, '%d writes, %d of %d bytes' % (
                         len(sizes), sum(sizes), len(whole)))
             if name in TOKENS:
-                r.check(name + ' unbuffered: the first anchor has a write of its own',
-                        any('<a id=\\"L1' in l for l in writes), repr(writes[:6]))
+                # The scanner's first write: the first block's count and anchor.
+                r.check(name + ' unbuffered: the first block has a write of its own',
+                        any(l.startswith('write(1, "<span class=\\"li') for l in writes),
+                        repr(writes[:6]))
             wrong = []
             for nth in range(1, len(sizes) + 1):
                 with tempfile.TemporaryFile() as out:
