@@ -15,6 +15,9 @@ export function textOfPage(html) {
     .replace(/<span class="bad" title="[0-9A-F ]+">\uFFFD<\/span>/g, '\uFFFD')
     .replace(/<span class="control" title="U\+([0-9A-F]+)">\uFFFD<\/span>/g,
       (_, cp) => String.fromCodePoint(parseInt(cp, 16)))
+    // A bidirectional control, shown as its abbreviation and named.
+    .replace(/<span class="control" title="U\+([0-9A-F]+) [A-Z -]+">[A-Z]{3}<\/span>/g,
+      (_, cp) => String.fromCodePoint(parseInt(cp, 16)))
     .replace(/<span class="control">(.)<\/span>/gu,
       (_, picture) => String.fromCodePoint(picture === '\u2421' ? 0x7f : picture.codePointAt(0) - 0x2400))
     .replace(/<[^>]*>/g, '')

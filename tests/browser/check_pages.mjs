@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { checkDecoding } from './check_decoding.mjs';
+import { decodePng, haveOcr, near, readNumbers, readPrintedNumbers, rgb } from './drawn.mjs';
 import { launch } from './chromium.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -169,15 +170,20 @@ async function checkNumberedLines(browser, work) {
         range.setEnd(node, 1);
         return box(range.getBoundingClientRect());
       });
+      // The number is the anchor's ::before, drawn just left of the line.
       const number = (a) => {
         const r = a.getBoundingClientRect();
         const before = getComputedStyle(a, '::before');
-        return { ...box(r), width: parseFloat(before.width), content: before.content };
+        const width = parseFloat(before.width);
+        return { ...box(r), left: r.left - width, right: r.left, width, content: before.content };
       };
       const selection = getSelection();
       selection.selectAllChildren(pre);
       const copied = selection.toString();
       selection.removeAllRanges();
+      // What a site's copy button takes: the code's text, either way.
+      const code = pre.querySelector('code');
+      const texts = { inner: code.innerText, content: code.textContent };
       const target = document.querySelector(':target');
       const colour = (selector) => getComputedStyle(pre.querySelector(selector)).color;
       return {
@@ -186,6 +192,7 @@ async function checkNumberedLines(browser, work) {
         numbers: anchors.map(number),
         lineStarts,
         copied,
+        texts,
         target: target ? { id: target.id, ...box(target.getBoundingClientRect()),
           background: getComputedStyle(target, '::after').backgroundColor,
           numberBackground: getComputedStyle(target, '::before').backgroundColor } : null,
@@ -211,13 +218,19 @@ async function checkNumberedLines(browser, work) {
       n.left + n.width <= seen.lineStarts[i].left);
     check(`${label}: each number on its line, left of the code`, gutter,
       JSON.stringify([seen.numbers[0], seen.lineStarts[0]]));
+    check(`${label}: innerText and textContent are the source, line for line`,
+      seen.texts.inner === source.toString() && seen.texts.content === source.toString(),
+      `innerText ${seen.texts.inner.split('\n').length} lines, textContent ${
+        seen.texts.content.split('\n').length}, source ${source.toString().split('\n').length}`);
     check(`${label}: a copy holds the code alone`, seen.copied === want,
       `${seen.copied.length} of ${want.length} characters: ${JSON.stringify(seen.copied.slice(-40))}`);
+    // The band as drawn: with the text made transparent, the line's middle
+    // row is the band's colour from the number's left to the block's right.
+    const band = await bandAcross(page, seen.preBox, seen.target, seen.target.background);
     check(`${label}: #L103 is marked across the line and scrolled to`, seen.target &&
       seen.target.id === 'L103' && seen.target.top >= 0 && seen.target.bottom <= seen.viewport &&
-      seen.target.right - seen.target.left >= seen.preInner - 1 &&
-      seen.target.background !== 'rgba(0, 0, 0, 0)' && seen.target.background !== seen.background,
-      JSON.stringify(seen.target));
+      band.covered && seen.target.background !== 'rgba(0, 0, 0, 0)' &&
+      seen.target.background !== seen.background, JSON.stringify({ ...seen.target, ...band }));
     const around = seen.bodyBackground === 'rgba(0, 0, 0, 0)' ? 'rgb(255, 255, 255)' : seen.bodyBackground;
     check(`${label}: the block stands apart from the page, by its tint and its edge`,
       seen.background !== around && seen.border !== '0px' && seen.borderColour !== seen.background,
@@ -263,7 +276,7 @@ async function checkNumberedLines(browser, work) {
       return { left: a.left, top: a.top, bottom: a.bottom,
         width: parseFloat(getComputedStyle(document.getElementById('L5'), '::before').width) };
     });
-    await page.mouse.click(n.left + n.width / 2, (n.top + n.bottom) / 2);
+    await page.mouse.click(n.left - n.width / 2, (n.top + n.bottom) / 2);
     const hash = await page.evaluate(() => location.hash);
     check(`${label}: a click on a number goes to its line`, hash === '#L5', hash);
     await context.close();
@@ -291,15 +304,27 @@ async function checkLongLines(browser, work) {
       const target = document.querySelector(':target');
       return { scrollWidth: pre.scrollWidth, clientWidth: pre.clientWidth,
         pageWidth: document.scrollingElement.scrollWidth, viewport: innerWidth,
-        bandWidth: target.getBoundingClientRect().width,
+        targetTop: target.getBoundingClientRect().top,
+        targetBottom: target.getBoundingClientRect().bottom,
+        band: getComputedStyle(target, '::after').backgroundColor,
         ring: getComputedStyle(target).outlineWidth, tabIndex: pre.tabIndex,
         translate: pre.getAttribute('translate') };
     });
     check(`${label}: the block scrolls sideways, the page does not`,
       before.scrollWidth > 4 * before.clientWidth && before.pageWidth <= before.viewport,
       JSON.stringify(before));
-    check(`${label}: the band covers the whole line`, before.bandWidth >= before.scrollWidth - 1,
-      `${before.bandWidth} of ${before.scrollWidth}`);
+    // Drawn at both ends of the line: at the start, and scrolled to its end.
+    const preBox = await page.evaluate(() => {
+      const r = document.querySelector('pre.code').getBoundingClientRect();
+      return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+    });
+    const line = { top: before.targetTop, bottom: before.targetBottom };
+    const atStart = await bandAcross(page, preBox, line, before.band);
+    await page.evaluate(() => { const pre = document.querySelector('pre.code'); pre.scrollLeft = pre.scrollWidth; });
+    const atEnd = await bandAcross(page, preBox, line, before.band);
+    await page.evaluate(() => { document.querySelector('pre.code').scrollLeft = 0; });
+    check(`${label}: the band covers the whole line`, atStart.covered && atEnd.covered,
+      JSON.stringify({ atStart, atEnd }));
     check(`${label}: no focus ring on the named line`, before.ring === '0px', before.ring);
     check(`${label}: the block takes the focus and is left untranslated`,
       before.tabIndex === 0 && before.translate === 'no', JSON.stringify(before));
@@ -373,10 +398,11 @@ async function checkBigPage(browser, work) {
     const target = document.querySelector(':target');
     const box = target.getBoundingClientRect();
     const blocks = [...document.querySelectorAll('pre.code .lines')];
-    const counted = blocks.every((block, i) => {
+    // Each block starts its count inside it, before its first line.
+    const counted = blocks.every((block) => {
       const first = block.querySelector('a');
-      const reset = getComputedStyle(block).counterReset;
-      return i === 0 ? reset === 'none' : reset === `n ${Number(first.id.slice(1)) - 1}`;
+      const reset = getComputedStyle(block.firstElementChild).counterReset;
+      return reset === `n ${Number(first.id.slice(1)) - 1}`;
     });
     return { paint: paint ? paint.startTime : null, id: target.id, top: box.top, bottom: box.bottom,
       viewport: innerHeight, band: getComputedStyle(target, '::after').backgroundColor,
@@ -388,6 +414,7 @@ async function checkBigPage(browser, work) {
   check('300,000 lines: #L250000 shown and marked', seen.id === 'L250000' && seen.top >= -1 &&
     seen.bottom <= seen.viewport && seen.band !== 'rgba(0, 0, 0, 0)', JSON.stringify(seen));
   await page.close();
+  await checkDrawnNumbers(browser, 'the 300,000-line page at #L250000', file, 'L250000', 250000);
 }
 
 // --mark-lines: the chosen lines get a band of their own, each colour at
@@ -439,7 +466,7 @@ async function checkFirstLine(browser, work) {
     const target = document.querySelector(':target');
     return { target: target ? target.id : null,
       ids: [...document.querySelectorAll('pre.code a')].map((a) => a.id).join(),
-      reset: getComputedStyle(document.querySelector('pre.code')).counterReset,
+      reset: getComputedStyle(document.querySelector('pre.code .lines').firstElementChild).counterReset,
       band: target ? getComputedStyle(target, '::after').backgroundColor : null };
   });
   check('--first-line=41: lines 41 to 43, the count starting after 40, #L42 marked',
@@ -523,11 +550,119 @@ async function checkFragments(browser, work) {
   check('fragments: the linked style sheet applies', seen.styled === '8', seen.styled);
   check('fragments: each block holds its own code', seen.texts[0] === 'int a;\n// a2\nreturn 3;\n' &&
     seen.texts[1] === 'int b;\n// b2\nreturn 4;\n', JSON.stringify(seen.texts));
-  await page.mouse.click(seen.a2.left + seen.a2.width / 2, (seen.a2.top + seen.a2.bottom) / 2);
+  await page.mouse.click(seen.a2.left - seen.a2.width / 2, (seen.a2.top + seen.a2.bottom) / 2);
   const hash = await page.evaluate(() => location.hash);
   check('fragments: a click on a number of the first block goes to its line', hash === '#a-L2',
     hash);
   await context.close();
+}
+
+// Whether the band of the line (its top and bottom) is drawn from the
+// block's left edge to its right one: the text made transparent, the row in
+// the line's middle, every pixel past the numbers' gutter its colour.
+async function bandAcross(page, preBox, line, colour) {
+  const style = await page.addStyleTag({ content:
+    'pre.code, pre.code * { color: transparent !important; }' });
+  const y = Math.round((line.top + line.bottom) / 2);
+  const png = decodePng(await page.screenshot({ clip: { x: Math.ceil(preBox.left) + 1, y,
+    width: Math.floor(preBox.right - preBox.left) - 3, height: 1 } }));
+  await style.evaluate((element) => element.remove());
+  const want = rgb(colour);
+  let off = 0;
+  for (let x = 0; x < png.width; x += 1) if (!near(png.at(x, 0), want)) off += 1;
+  return { covered: off === 0, off, of: png.width };
+}
+
+// The numbers as Chromium draws them, read back by OCR from the number
+// column of the page at the address's line (none: the top): they must be
+// the lines' own, first from its first line on.
+async function checkDrawnNumbers(browser, label, file, hash, first, options = {}) {
+  if (!haveOcr()) {
+    check(`${label}: numbers read back`, false, 'tesseract is not installed (Debian: tesseract-ocr)');
+    return;
+  }
+  const context = await browser.newContext({ viewport: { width: 900, height: 400 },
+    deviceScaleFactor: 2, colorScheme: options.colorScheme || 'light' });
+  const page = await context.newPage();
+  await page.goto(`${pathToFileURL(file).href}${hash ? `#${hash}` : ''}`, { timeout: 120000 });
+  const count = options.lines || 5;
+  // Where each of the first lines' numbers is drawn: left of the line's
+  // first character, inside the block, a row at a time, so that a row on a
+  // band of its own reads as well as the others.
+  const rows = await page.evaluate(([id, n]) => {
+    const start = id ? document.getElementById(id) : document.querySelector('pre.code a');
+    const anchors = [...document.querySelectorAll('pre.code a')];
+    const at = anchors.indexOf(start);
+    const pre = document.querySelector('pre.code').getBoundingClientRect();
+    return anchors.slice(at, at + n).map((a) => {
+      let node = a.nextSibling;
+      while (node && node.nodeType !== Node.TEXT_NODE) node = node.firstChild || node.nextSibling;
+      const range = document.createRange();
+      range.setStart(node, 0);
+      range.setEnd(node, 1);
+      const r = range.getBoundingClientRect();
+      return { x: pre.left + 1, y: Math.max(0, r.top - 2), width: r.left - pre.left - 1,
+        height: r.bottom - r.top + 4 };
+    });
+  }, [hash, count]);
+  const read = [];
+  for (const clip of rows) read.push(readNumbers(await page.screenshot({ clip }), '7')[0]);
+  const want = Array.from({ length: count }, (_, i) => first + i);
+  check(`${label}: the numbers drawn are the lines' own`,
+    want.every((n, i) => read[i] === n), `read ${JSON.stringify(read)}, want ${want}`);
+  await context.close();
+}
+
+// Every kind of page with numbers, read back as drawn: the first lines,
+// --first-line, a 10-digit first line, --mark-lines, --wrap, dark, a
+// fragment, and each printed page of a long file.
+async function checkNumbersAsDrawn(browser, work) {
+  const lines = Array.from({ length: 2500 }, (_, i) => `int value_${i + 1} = ${i}; // a comment`);
+  const source = Buffer.from(`${lines.join('\n')}\n`);
+  const page = (name, args) => {
+    const file = join(work, `${name}.html`);
+    writeFileSync(file, execFileSync(join(binDir, 'morvel-html5'), args, { input: source }));
+    return file;
+  };
+  const plain = page('drawn', []);
+  await checkDrawnNumbers(browser, 'a page\'s first lines', plain, null, 1);
+  await checkDrawnNumbers(browser, 'a page at #L1998, across blocks', plain, 'L1998', 1998);
+  await checkDrawnNumbers(browser, 'dark', plain, 'L7', 7, { colorScheme: 'dark' });
+  await checkDrawnNumbers(browser, '--first-line=120', page('drawn-120', ['--first-line=120']),
+    'L1119', 1119);
+  await checkDrawnNumbers(browser, 'a 10-digit first line',
+    page('drawn-10', ['--first-line=1000000000']), null, 1000000000);
+  await checkDrawnNumbers(browser, '--mark-lines', page('drawn-marked', ['--mark-lines=3-6']),
+    null, 1);
+  await checkDrawnNumbers(browser, '--wrap', page('drawn-wrap', ['--wrap']), 'L40', 40);
+  // A fragment in a page of the user's own, with the sheet that --style writes.
+  const fragmentPage = join(work, 'drawn-fragment.html');
+  writeFileSync(fragmentPage, `<!DOCTYPE html><html lang="en"><head><meta charset="UTF-8"><title>f</title><style>${
+    execFileSync(join(binDir, 'morvel-html5'), ['--style'])}</style></head><body><p>Before.</p>${
+    execFileSync(join(binDir, 'morvel-html5'), ['--fragment', '--id-prefix=f-'], { input: source })}</body></html>`);
+  await checkDrawnNumbers(browser, 'a fragment', fragmentPage, 'f-L12', 12);
+
+  // Printed: the first page holds the first lines, every page's first
+  // numbers go on from the page before's last, no line cut.
+  const context = await browser.newContext();
+  const printing = await context.newPage();
+  await printing.goto(pathToFileURL(plain).href);
+  const pdf = await printing.pdf({ format: 'A4', margin: { top: '1cm', bottom: '1cm', left: '1cm', right: '1cm' } });
+  await context.close();
+  if (!haveOcr()) return;
+  // The strip of the numbers at 200 dpi: 1 cm of margin is 79 pixels, the
+  // column 9 characters of some 7 pixels at 200 dpi.
+  const strip = { x: 80, y: 79, width: 120, height: 2180 };
+  let next = 1;
+  const wrong = [];
+  const pages = (pdf.toString('latin1').match(/\/Type\s*\/Page\b(?!s)/g) || []).length;
+  for (let n = 1; n <= Math.min(pages, 4); n += 1) {
+    const read = readPrintedNumbers(pdf, n, strip);
+    if (read[0] !== next || read.some((v, i) => v !== next + i)) wrong.push(`page ${n}: ${read.slice(0, 4)}…${read.slice(-2)} after ${next - 1}`);
+    next += read.length;
+  }
+  check('printed: page 1 starts with line 1, and each page goes on from the last, no line cut',
+    wrong.length === 0 && next > 100, wrong.join('; '));
 }
 
 let passed = 0;
@@ -627,6 +762,7 @@ try {
   await checkNumberedLines(browser, work);
   await checkLongLines(browser, work);
   await checkBigPage(browser, work);
+  await checkNumbersAsDrawn(browser, work);
   await checkChosenLines(browser, work);
   await checkWrap(browser, work);
   await checkFirstLine(browser, work);
