@@ -145,7 +145,7 @@ if links clang++ -stdlib=libc++; then
   suite libcxx "the suite with clang and libc++" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
     -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ $variant
 else
-  cannot "libc++ build: clang++ with libc++ is not installed (Debian: libc++-dev)"
+  cannot "libc++ build: clang++ with libc++ is not installed (Debian: libc++-dev and libc++abi-dev)"
 fi
 
 # The Windows build, run under Wine through an emulator given as a wrapper

@@ -46,6 +46,16 @@ def built(top):
     """The folder as the README's first command leaves it: build/ holds the programs."""
     os.symlink(os.path.abspath(bin_dir()), os.path.join(top, 'build'))
 
+# The README's sample: its source and the code block shown for it, which
+# must be what the program writes, byte for byte.
+sample = re.search(r'## Sample\n\n```c\n(.*?)```\n\nbecomes[^\n]*\n\n```html\n(.*?)```', readme,
+                   re.S)
+r.check('the README has its sample', sample is not None)
+if sample:
+    r.same('the README\'s sample block is what morvel-html5 -f writes',
+           run('html5', sample.group(1).encode(), ['-f']).stdout.replace(b'\r\n', b'\n'),
+           sample.group(2).encode())
+
 r.check('two tree recipes, morvel-html5 first', len(tree_recipes) == 2 and
         'morvel-html5 -o' in tree_recipes[0] and 'morvel-xhtml10' in tree_recipes[1])
 
