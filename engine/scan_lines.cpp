@@ -90,6 +90,16 @@ bool put_block_edge(scanner &s) {
 
 } // namespace
 
+void say_binary(scanner &s) {
+    s.binary_said = true;
+    const decode_choices &names = s.in->decoding;
+    if (names.program_name == nullptr)
+        return;
+    const unsigned long long line = s.anchors ? s.line - s.first_line + 1 : s.lines_seen + 1;
+    std::fprintf(stderr, "%s: %s: binary data (a NUL byte at line %llu): shown as text\n",
+                 names.program_name, names.input_name, line);
+}
+
 bool put_mark(scanner &s, int c, text_place place) {
     // Warnings count the file's lines from 1, whatever the page's numbers.
     const unsigned long long line = s.anchors ? s.line - s.first_line + 1 : s.lines_seen + 1;
@@ -218,6 +228,7 @@ bool start_scan(scanner &s, source &in, sink &out, const scan_choices &choices, 
     s.line_open = s.anchors ? choices.line_open : nullptr;
     s.line_close = choices.line_close;
     s.plain_ends = !s.lines && s.line_open == nullptr;
+    s.binary_said = false;
     s.after_literal = false;
     s.after_string = false;
     s.export_first = false;

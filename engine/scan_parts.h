@@ -79,6 +79,7 @@ struct scanner {
     const char *line_close;
     bool line_element_open; // the last line's element waits for its end
     bool plain_ends;        // line ends need no element or mark closed, but at a block's end
+    bool binary_said;       // a NUL byte was named
     // A keyword's open tag, once a page, with room for the word and its
     // close after it: one write a keyword, and one copy fewer.
     char keyword[tag_room + longest_keyword + tag_room];
@@ -126,9 +127,16 @@ inline bool put_escaped_run(const escapes &table, const char *bytes, std::size_t
 // the span of what it stands for.
 // place: where c stands, as the compiler reads the text.
 bool put_mark(scanner &s, int c, text_place place);
+
+// Says once that the input holds a NUL byte, as no source does: a binary
+// file (an object file named .cpp) shown as text.
+void say_binary(scanner &s);
+
 inline bool put_kept(scanner &s, int c, text_place place = IN_CODE) {
     if (is_decoded_mark(c))
         return put_mark(s, c, place);
+    if (c == 0 && !s.binary_said)
+        say_binary(s);
     return put_escaped(token_escape_table, c, s.out);
 }
 

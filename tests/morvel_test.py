@@ -473,6 +473,13 @@ def warnings_of(data, name='standard input', encoding='UTF-8', places=None):
         b'byte' if len(raw) == 1 else b'bytes', ' '.join('%02X' % b for b in raw).encode(),
         b'is' if len(raw) == 1 else b'are', encoding.encode())) for at, raw in places[:10]]
     said += [(at, place(at) + b'bidirectional control U+%04X\n' % cp) for at, cp in bidi[:10]]
+    # The first NUL byte: a binary file, said once.
+    nul = data.find(b'\0', start) if encoding == 'UTF-8' else -1
+    if nul >= 0:
+        before = data[start:nul]
+        line = 1 + before.count(b'\n') + before.count(b'\r') - before.count(b'\r\n')
+        said.append((nul, b'morvel-html5: %s: binary data (a NUL byte at line %d): shown as text\n'
+                     % (name.encode(), line)))
     out += [line for _, line in sorted(said)]
     if len(bidi) > 10:
         out.append(b'morvel-html5: %s: %d more bidirectional controls\n' % (

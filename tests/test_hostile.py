@@ -216,6 +216,17 @@ if not WINDOWS:
                     capture_output=True, timeout=60)
     r.check('--scope with a byte that is no UTF-8: a usage error', done.returncode == 2)
 
+# A binary file named as source: its page still written, and one word that
+# it is binary, whatever else is said of its bytes.
+ELF = b'\x7fELF\x02\x01\x01' + b'\0' * 9 + bytes(range(256)) * 8 + b'\nint x;\0\n'
+done = run('html5', ELF, ['--name=a.out.cpp'])
+said = [line for line in done.stderr.splitlines() if b'binary data' in line]
+r.check('a binary file: its page, status 0', done.returncode == 0 and
+        done.stdout.endswith(platform_output(b'</html>\n')), repr(done.stderr[-200:]))
+r.same('a binary file: said once, at its first NUL', b'\n'.join(said),
+       b'morvel-html5: standard input: binary data (a NUL byte at line 1): shown as text'
+       + (b'\r' if WINDOWS else b''))
+
 # -o onto what an attacker, or a careless caller, may point it at.
 SOURCE = b'int x; // -o\n'
 
