@@ -176,13 +176,15 @@ if tree_recipes:
                 proc.returncode != 0, '%d pages, status %d' % (len(every), proc.returncode))
         r.check('an interrupted tree run: no temporary file left', left == [], repr(left[:5]))
 
-# The iconv recipes, in bash as the README says.
-iconv_recipes = re.findall(r'```sh\n(set -o pipefail\n.*?)```', readme, re.S)
-BASH = shutil.which('bash')
+# The iconv recipes, in the shell as they stand: a failing iconv leaves no
+# page and no converted file behind, and fails the run.
+iconv_recipes = re.findall(r'```sh\n((?:LC_ALL=C sed .*?)?iconv -f UTF-8 -t CP932 .*?)```', readme,
+                           re.S)
+SH = shutil.which('sh')
 if len(iconv_recipes) != 2:
     r.check('two iconv recipes in the README', False, '%d found' % len(iconv_recipes))
-elif not (BASH and shutil.which('iconv')):
-    r.skip('iconv recipes', 'bash or iconv is not installed')
+elif not (SH and shutil.which('iconv')):
+    r.skip('iconv recipes', 'sh or iconv is not installed')
 else:
     plain, bom = iconv_recipes
     text = 'int 表示; // こんにちは\n'
@@ -199,11 +201,16 @@ else:
             built(top)
             with open(os.path.join(top, 'main.cpp'), 'wb') as f:
                 f.write(source)
-            done = subprocess.run([BASH, '-c', recipe], cwd=top, env=env, capture_output=True,
+            done = subprocess.run([SH, '-c', recipe], cwd=top, env=env, capture_output=True,
                                   timeout=60)
             r.check('iconv recipe, %s: status' % title, (done.returncode != 0) == bool(failing),
                     '%d %r' % (done.returncode, done.stderr))
             if want is not None:
                 with open(os.path.join(top, 'main.html'), 'rb') as f:
                     r.same('iconv recipe, %s: page' % title, f.read(), want)
+            else:
+                r.check('iconv recipe, %s: no page left' % title,
+                        not os.path.exists(os.path.join(top, 'main.html')))
+            r.check('iconv recipe, %s: no converted file left' % title,
+                    not os.path.exists(os.path.join(top, 'main.cp932')))
 r.finish()
