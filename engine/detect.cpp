@@ -22,11 +22,12 @@ struct reading {
 
 bool is_ascii_letter(int b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 
-// JIS X 0208's rows of symbols, full-width letters, kana, and its first
+// JIS X 0208's rows of symbols, full-width letters, kana, Greek, Cyrillic
+// and box drawing (rows 1 to 8, which Japanese text uses), and its first
 // level of kanji, as pointers row * 94 + cell.
 bool is_common_pointer(int pointer) {
     const int row = pointer / 94;
-    return row <= 4 || (row >= 15 && row <= 46);
+    return row <= 7 || (row >= 15 && row <= 46);
 }
 
 void count_pair(reading &r, int pointer, bool valid) {
@@ -41,12 +42,17 @@ void count_pair(reading &r, int pointer, bool valid) {
 
 reading read_shift_jis(const unsigned char *p, std::size_t length, int before) {
     reading r = {0, 0, 0, 0};
+    // Whether the byte before is an ASCII letter of its own, as a word has
+    // them: not the trail byte of the character before.
+    bool after_letter = is_ascii_letter(before);
     for (std::size_t i = 0; i < length;) {
         const int lead = p[i];
         if (lead < 0x80) {
+            after_letter = is_ascii_letter(lead);
             ++i;
         } else if (lead >= 0xA1 && lead <= 0xDF) {
             ++r.characters; // half-width kana: rare in source
+            after_letter = false;
             ++i;
         } else if ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) {
             if (i + 1 == length)
@@ -58,11 +64,13 @@ reading read_shift_jis(const unsigned char *p, std::size_t length, int before) {
                 (lead - (lead < 0xA0 ? 0x81 : 0xC1)) * 188 + trail - (trail < 0x7F ? 0x40 : 0x41);
             const bool valid = in_range && pointer < 8836 && jis0208_index[pointer] != 0;
             count_pair(r, pointer, valid);
-            if (valid && is_ascii_letter(trail) && is_ascii_letter(i > 0 ? p[i - 1] : before))
+            if (valid && is_ascii_letter(trail) && after_letter)
                 ++r.wedged;
+            after_letter = false;
             i += valid || trail >= 0x80 ? 2 : 1;
         } else {
             ++r.errors;
+            after_letter = false;
             ++i;
         }
     }
@@ -192,7 +200,9 @@ text_encoding detect_encoding(const unsigned char *window, std::size_t length, i
         return ENCODING_UTF_8;
     const std::size_t euc = weight_of(read_euc_jp(window, length));
     const std::size_t sjis = weight_of(read_shift_jis(window, length, before));
+    // Neither Japanese reading holds: UTF-8 with a few bad bytes, where at
+    // least as many sequences are UTF-8 as break it; else windows-1252.
     if (euc == 0 && sjis == 0)
-        return ENCODING_WINDOWS_1252;
+        return valid >= broken ? ENCODING_UTF_8 : ENCODING_WINDOWS_1252;
     return euc >= sjis ? ENCODING_EUC_JP : ENCODING_SHIFT_JIS;
 }

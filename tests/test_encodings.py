@@ -154,7 +154,17 @@ for title, data, code in [
         ('a single quote of windows-1252 inside a word', b"// key\x92s\n", '// key’s\n'.encode()),
         ('UTF-8 with one bad byte stays UTF-8', '// ééééé '.encode() + b'\xff\n',
          '// ééééé '.encode() + bad('FF') + b'\n'),
-        ('UTF-16LE without a mark', 'int x;\n'.encode('utf-16-le'), b'int x;\n')]:
+        ('UTF-16LE without a mark', 'int x;\n'.encode('utf-16-le'), b'int x;\n'),
+        # A trail byte that is an ASCII letter after the trail of the
+        # character before is wedged into no word.
+        ('Shift_JIS of katakana, their trail bytes letters', '// テストケースのリスト\n'.encode('cp932'),
+         '// テストケースのリスト\n'.encode()),
+        # JIS X 0208's rows of Greek, Cyrillic and box drawing are Japanese text's.
+        ('EUC-JP of Cyrillic, Greek and box drawing',
+         '/* АБВГДЕЁЖ абвгд ΑΒΓΔ αβγ ─│┌┐ */\n'.encode('euc_jp'),
+         '/* АБВГДЕЁЖ абвгд ΑΒΓΔ αβγ ─│┌┐ */\n'.encode()),
+        ('UTF-8 with é, ü and one stray byte, no Japanese reading', b'// caf\xc3\xa9 \xc3\xbc ok \xff\n',
+         '// café ü ok '.encode() + bad('FF') + b'\n')]:
     done = page_of(data, ['-l', 'text'])
     r.same(title, code_of(done.stdout).split(b'</a>', 1)[1], code)
 
