@@ -113,6 +113,9 @@ def instructions(program, path, options=()):
 # and replaced tabs, and look-aheads that reach the scanner's bound. Each
 # (name, text, options); the text repeated up to HOSTILE_SIZE.
 HOSTILE_SIZE = 256 * 1024
+# A line splice is a line end, each of which writes the next line's anchor:
+# a run of them costs what a file of empty lines does, some 4 × ordinary source.
+HOSTILE_FACTOR = 6
 SPLICE = '\\\n'
 HOSTILE = [
     ('splices alone', SPLICE, []),
@@ -278,6 +281,24 @@ def main():
     for label, codec in (('UTF-8', 'utf-8'), ('Shift_JIS', 'cp932'), ('EUC-JP', 'euc_jp')):
         program_lines.append('| %s | %.2f |' % (
             label, per_byte(html5, japanese_corpus(2 * MIB, codec), empty)))
+    # Hostile inputs against the ordinary one and a file of empty lines, whose
+    # every byte is a line end too: a host must not be tied up by any input.
+    ordinary = by_program['html5']
+    empty_lines = os.path.join(OUT, 'empty-lines.cpp')
+    with open(empty_lines, 'wb') as f:
+        f.write(b'\n' * HOSTILE_SIZE)
+    line_ends = per_byte(html5, empty_lines, empty, ['--name=a.cpp'])
+    program_lines += ['', 'morvel-html5 on hostile inputs of %d KiB (callgrind, instructions per '
+                      'input byte), against the 2 MiB headers (%.1f) and a file of empty lines '
+                      '(%.1f); goal: at most %d × the headers:' % (
+                          HOSTILE_SIZE // 1024, ordinary, line_ends, HOSTILE_FACTOR), '',
+                      '| input | options | instructions per byte | × headers | met |',
+                      '|---|---|---|---|---|']
+    for name, path, extra in hostile_inputs():
+        ipb = per_byte(html5, path, empty, ['--name=a.cpp'] + extra)
+        program_lines.append('| %s | %s | %.1f | %.1f | %s |' % (
+            name, ' '.join(extra) or '—', ipb, ipb / ordinary,
+            'yes' if ipb <= HOSTILE_FACTOR * ordinary else '**no**'))
     if options.instructions:
         print('\n'.join(program_lines))
         return

@@ -66,9 +66,10 @@ name_char look_at_ucn(source &in, int c, std::size_t at, bool c_rules) {
     std::size_t k = 2;
     std::uint32_t cp = 0;
     if (kind == 'u' && byte_at(2) == '{') {
-        // Delimited: any count of hex digits, and its closing brace.
+        // Delimited: hex digits and its closing brace; one whose value
+        // passes 32 bits is none, and the compiler reads the backslash alone.
         for (k = 3; hex_value(byte_at(k)) >= 0; ++k) {
-            if (k > 3 + 8)
+            if ((cp & 0xF0000000u) != 0)
                 return {0, false, false};
             cp = cp << 4 | static_cast<std::uint32_t>(hex_value(byte_at(k)));
         }

@@ -747,6 +747,25 @@ bool names_header(const char *name, std::size_t length) {
     return is("include") || is("include_next") || is("import");
 }
 
+// Whether the word at c, over splices, is a raw string's prefix with its
+// quote after it: after a directive's "#" that is a raw string, no name.
+bool opens_raw_string(const token_rules &r, source &in, int c) {
+    if (!r.raw_strings)
+        return false;
+    char word[longest_raw_prefix];
+    std::size_t length = 0;
+    for (std::size_t k = 0;;) {
+        k += splices_at(in, c, k);
+        const int b = byte_ahead(in, c, k);
+        if (!is_word_class(code_class(r, b)))
+            return b == '"' && is_raw_prefix(word, length);
+        if (length == longest_raw_prefix)
+            return false;
+        word[length++] = static_cast<char>(b);
+        ++k;
+    }
+}
+
 // At the start of a line, c is "#" or "%". Writes the directive's "#" (or
 // "%:"), the blanks after it and its name, and after an include's name a
 // header name; gives back the byte after them. "##", "%:%:" and a "%" that
@@ -800,7 +819,8 @@ int put_directive(const token_rules &r, scanner &s, int c) {
     char name[sizeof "include_next"];
     std::size_t length = 0;
     const name_char first = name_char_at(r, s, c);
-    if (code_class(r, c) == CODE_WORD || code_class(r, c) == CODE_HELD || first.starts) {
+    if ((code_class(r, c) == CODE_WORD || code_class(r, c) == CODE_HELD || first.starts) &&
+        !opens_raw_string(r, in, c)) {
         while (is_word_class(code_class(r, c))) {
             if (length < sizeof name)
                 name[length] = static_cast<char>(c);

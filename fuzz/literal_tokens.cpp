@@ -380,8 +380,11 @@ struct reading {
             };
             std::size_t j = k + 2;
             if (kind == 'u' && at(j) == '{') {
-                for (++j; hex(at(j)) >= 0 && j - k <= 3 + 8; ++j)
+                for (++j; hex(at(j)) >= 0; ++j) {
+                    if ((cp & 0xF0000000u) != 0)
+                        return {0, false, false}; // past 32 bits: none
                     cp = cp * 16 + static_cast<std::uint32_t>(hex(at(j)));
+                }
                 if (j == k + 3 || at(j) != '}')
                     return {0, false, false};
                 length = j + 1 - k;
@@ -617,6 +620,12 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             const std::size_t name_at = k;
             if ((is_word_byte(r.at(k)) && !is_digit(r.at(k))) || r.name_char_at(k).starts)
                 k = r.name_end(k);
+            // A raw string's prefix and its quote are a raw string, no name.
+            const std::string prefix = r.logical(name_at, k);
+            if (profile.raw_strings && r.at(r.splices_end(k)) == '"' &&
+                (prefix == "R" || prefix == "LR" || prefix == "uR" || prefix == "UR" ||
+                 prefix == "u8R"))
+                k = name_at;
             r.span(marks.directive_open, marks.directive_close, start, k);
             i = k;
             const std::string name = r.logical(name_at, k);

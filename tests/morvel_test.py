@@ -667,9 +667,10 @@ def model_token_body(raw):
         length 0 where none starts at k."""
         b = byte(k)
         if b == 0x5c:
-            m = re.match(rb'\\(u\{([0-9A-Fa-f]{1,9})\}|u([0-9A-Fa-f]{4})|U([0-9A-Fa-f]{8}))',
-                         data[k:k + 14])
-            if not m:
+            m = re.match(rb'\\(u\{([0-9A-Fa-f]+)\}|u([0-9A-Fa-f]{4})|U([0-9A-Fa-f]{8}))',
+                         data[k:])
+            # A delimited one whose value passes 32 bits is none.
+            if not m or int(m.group(2) or m.group(3) or m.group(4), 16) > 0xFFFFFFFF:
                 return 0, False, False
             cp = int(m.group(2) or m.group(3) or m.group(4), 16)
             length = m.end()
@@ -826,6 +827,9 @@ def model_token_body(raw):
             name_at = k
             if (byte(k) in TOKEN_WORD_BYTES and not 0x30 <= data[k] <= 0x39) or name_char(k)[2]:
                 k = name_end(k)
+            # A raw string's prefix and its quote are a raw string, no name.
+            if logical(name_at, k) in RAW_PREFIXES and byte(splices_end(k)) == 0x22:
+                k = name_at
             span(DO, start, k)
             i = k
             if logical(name_at, k) in HEADER_DIRECTIVES:

@@ -328,6 +328,12 @@ def sources():
         b'auto j = "x"\\\nif + "y"\\\n_km + "w"s\\\nv;\n\\\nimport <x>;\nexport \\\nmodule m;\n'
         b'im\\\nport <y>;\nexport mod\\\nule n;\nimport\\\n(z);\n')
     yield 'signs after digit separators', b"int a = 1'e+1, b = 0x1'p-1, c = 1'0e+1, d = 0x1p-1;\n"
+    # A delimited one of more than eight digits is none: the backslash alone.
+    # Right after a directive's "#", a raw string's prefix and quote open one.
+    yield 'raw strings right after a directive\'s introducer', (
+        b'#R"(x)"\n#u8R"x(y)x"\n#  LR\\\n"(z)"\n#R\n#define R "s"\n')
+    yield 'universal character names out of range', (
+        b'#define \\u{123456789}\nint \\U12345678x; int \\u{110000}y; int \\u{0000000e9}z;\n')
     yield 'module and import lines', (
         b'module m;\nexport module a.b;\nimport <vector>;\nimport "x.h";\nimport :part;\n'
         b'export import std;\nimport::x; import(y); int module; module.x;\n/* c */ import z;\n'
