@@ -270,6 +270,7 @@ async function checkNumberedLines(browser, work) {
     check(`${label}: the marked line's text is seen over its highlight`, !shown.equals(hidden));
 
     // A click on a number links to its line.
+    await settled(page);
     const n = await page.evaluate(() => {
       scrollTo(0, 0);
       const a = document.getElementById('L5').getBoundingClientRect();
@@ -524,6 +525,7 @@ async function checkFragments(browser, work) {
   const context = await browser.newContext({ viewport: { width: 900, height: 600 } });
   const page = await context.newPage();
   await page.goto(`${pathToFileURL(join(folder, 'page.html')).href}#b-L3`);
+  await settled(page);
   const seen = await page.evaluate(() => {
     const blocks = [...document.querySelectorAll('pre.code')];
     const target = document.querySelector(':target');
@@ -557,6 +559,12 @@ async function checkFragments(browser, work) {
   await context.close();
 }
 
+// Two frames on: blocks of lines that the browser paints only in view have
+// taken their own heights, so that what is measured is where it is drawn.
+async function settled(page) {
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
 // Whether the band of the line (its top and bottom) is drawn from the
 // block's left edge to its right one: the text made transparent, the row in
 // the line's middle, every pixel past the numbers' gutter its colour.
@@ -585,6 +593,7 @@ async function checkDrawnNumbers(browser, label, file, hash, first, options = {}
     deviceScaleFactor: 2, colorScheme: options.colorScheme || 'light' });
   const page = await context.newPage();
   await page.goto(`${pathToFileURL(file).href}${hash ? `#${hash}` : ''}`, { timeout: 120000 });
+  await settled(page);
   const count = options.lines || 5;
   // Where each of the first lines' numbers is drawn: left of the line's
   // first character, inside the block, a row at a time, so that a row on a
