@@ -691,8 +691,16 @@ int put_header_name(const token_rules &r, scanner &s, bool opened) {
     if ((!opened && !put_tag(r.string.open, out)) || !put_text("&lt;", out))
         return WRITE_FAILED;
     held_blanks held = {{}, 0, 0};
-    for (;;) {
-        const int c = read_byte(in);
+    for (int c = read_byte(in);; c = read_byte(in)) {
+        // Splices inside it are its own, as the compiler reads <a\<LF>.h>.
+        while (c == '\\' && splice_at(in, c, 0) != 0) {
+            if (!put_held(held, out))
+                return WRITE_FAILED;
+            held.first = held.count = 0;
+            c = put_splices(s, c, &r.string);
+            if (c == WRITE_FAILED)
+                return WRITE_FAILED;
+        }
         if (c == '\n' || c == '\r' || c == EOF)
             return put_tag(r.string.close, out) && put_held(held, out) ? c : WRITE_FAILED;
         if (c == ' ' || c == '\t') {

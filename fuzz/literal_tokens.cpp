@@ -635,8 +635,9 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
             if (r.at(i) != '<')
                 continue;
             std::size_t end = i + 1;
+            // Over the splices in it, as the compiler reads it.
             while (end < size && !is_line_end(data[end]) && data[end] != '>')
-                ++end;
+                end = r.splice_end(end) != 0 ? r.splice_end(end) : end + 1;
             if (r.at(end) == '>') {
                 ++end;
             } else {
@@ -749,7 +750,7 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                 if (header && r.at(i) == '<') {
                     std::size_t stop = i + 1;
                     while (stop < size && !is_line_end(data[stop]) && data[stop] != '>')
-                        ++stop;
+                        stop = r.splice_end(stop) != 0 ? r.splice_end(stop) : stop + 1;
                     if (r.at(stop) == '>') {
                         ++stop;
                     } else {

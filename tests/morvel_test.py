@@ -773,6 +773,18 @@ def model_token_body(raw):
             b == 0x2e and after is not None and 0x30 <= after <= 0x39) or (
             line_start and (b == 0x23 or (b == 0x25 and after == 0x3a))))
 
+    def header_end(i):
+        """Where the header name whose < is at i ends: past its >, over the
+        splices in it, as the compiler reads it; else at its line's end, at
+        most 64 blanks there left outside."""
+        k = i + 1
+        while k < n and data[k] not in LINE_END_BYTES and data[k] != 0x3e:
+            end = splice_end(k)
+            k = end if end is not None else k + 1
+        if byte(k) == 0x3e:
+            return k + 1
+        return max(i + len(data[i:k].rstrip(b' \t')), k - 64)
+
     lead = None  # where the splices right before the token at i start
     while i < n:
         c = data[i]
@@ -835,14 +847,7 @@ def model_token_body(raw):
             if logical(name_at, k) in HEADER_DIRECTIVES:
                 lead_at, i = header_lead(i)
                 if byte(i) == 0x3c:
-                    line_end = i
-                    while line_end < n and data[line_end] not in LINE_END_BYTES:
-                        line_end += 1
-                    close = data.find(b'>', i, line_end)
-                    if close != -1:
-                        end = close + 1
-                    else:  # at most 64 blanks at its end stay outside
-                        end = max(i + len(data[i:line_end].rstrip(b' \t')), line_end - 64)
+                    end = header_end(i)
                     span(SO_TAG, i if lead_at is None else lead_at, end)
                     i = end
             continue
@@ -922,12 +927,7 @@ def model_token_body(raw):
                 if header:
                     lead_at, i = header_lead(i)
                 if header and byte(i) == 0x3c:
-                    line_end = i
-                    while line_end < n and data[line_end] not in LINE_END_BYTES:
-                        line_end += 1
-                    close = data.find(b'>', i, line_end)
-                    end = close + 1 if close != -1 else \
-                        max(i + len(data[i:line_end].rstrip(b' \t')), line_end - 64)
+                    end = header_end(i)
                     span(SO_TAG, i if lead_at is None else lead_at, end)
                     i = end
             continue

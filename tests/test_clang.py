@@ -193,12 +193,18 @@ def reference_classes(data, tokens, keywords, cxx=True):
             after = start
             while SPLICE.match(data, after):
                 after = SPLICE.match(data, after).end()
-            line_end = len(data)
-            for stop in (b'\n', b'\r'):
-                found = data.find(stop, after)
-                if found != -1:
-                    line_end = min(line_end, found)
-            close = data.find(b'>', after, line_end)
+            # The preprocessor reads it with its splices gone: <a\<LF>.h> is <a.h>.
+            k, close = after, -1
+            while k < len(data) and data[k] not in b'\r\n':
+                splice = SPLICE.match(data, k)
+                if splice:
+                    k = splice.end()
+                    continue
+                if data[k] == 0x3e:
+                    close = k
+                    break
+                k += 1
+            line_end = k
             stop = close + 1 if close != -1 else len(data[:line_end].rstrip(b' \t'))
             classes[start:stop] = 's' * (stop - start)
             while i < len(tokens) and tokens[i][1] < stop:
@@ -329,6 +335,8 @@ def sources():
         b'im\\\nport <y>;\nexport mod\\\nule n;\nimport\\\n(z);\n')
     yield 'signs after digit separators', b"int a = 1'e+1, b = 0x1'p-1, c = 1'0e+1, d = 0x1p-1;\n"
     # A delimited one of more than eight digits is none: the backslash alone.
+    # A header name is read over the splices in it.
+    yield 'splices inside header names', b'#include <a\\\n.h>\nimport <b\\ \r\n.h>;\n#include <c\\\n'
     # Right after a directive's "#", a raw string's prefix and quote open one.
     yield 'raw strings right after a directive\'s introducer', (
         b'#R"(x)"\n#u8R"x(y)x"\n#  LR\\\n"(z)"\n#R\n#define R "s"\n')
