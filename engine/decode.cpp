@@ -330,14 +330,21 @@ void find_line_begin(source &in, std::size_t at, unsigned long long &looked_to) 
     looked_to = in.raw_offset + at;
 }
 
-// Bytes raw[at] on that are no text: one marker, with the bytes aside.
-void keep_bad(source &in, std::size_t at, std::size_t count, unsigned long long &looked_to) {
-    if (in.bad_places < warned_places) {
+// One more place that a warning names, raw[at]: its column kept while
+// warnings still name places one by one.
+void count_place(source &in, std::size_t at, unsigned long long &places,
+                 unsigned long long (&columns)[warned_places], unsigned long long &looked_to) {
+    if (places < warned_places) {
         if (is_bytewise(in.encoding))
             find_line_begin(in, at, looked_to);
-        in.columns[in.bad_places] = in.raw_offset + at - in.line_begin + 1;
+        columns[places] = in.raw_offset + at - in.line_begin + 1;
     }
-    ++in.bad_places;
+    ++places;
+}
+
+// Bytes raw[at] on that are no text: one marker, with the bytes aside.
+void keep_bad(source &in, std::size_t at, std::size_t count, unsigned long long &looked_to) {
+    count_place(in, at, in.bad_places, in.columns, looked_to);
     decoded_mark &mark = in.marks[in.marks_made++ % most_marks];
     mark.count = static_cast<unsigned char>(count);
     std::memcpy(mark.bytes, in.raw + at, count);
@@ -377,12 +384,7 @@ void keep_refused(source &in, std::uint32_t cp) {
 }
 
 void keep_bidi(source &in, std::size_t at, std::uint32_t cp, unsigned long long &looked_to) {
-    if (in.bidi_places < warned_places) {
-        if (is_bytewise(in.encoding))
-            find_line_begin(in, at, looked_to);
-        in.bidi_columns[in.bidi_places] = in.raw_offset + at - in.line_begin + 1;
-    }
-    ++in.bidi_places;
+    count_place(in, at, in.bidi_places, in.bidi_columns, looked_to);
     keep_refused(in, cp);
     in.marks[(in.marks_made - 1) % most_marks].count = BIDI_MARK;
 }
