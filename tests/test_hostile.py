@@ -37,9 +37,14 @@ LOOK_AHEADS = [
     ('splice runs before a word', b'x ' + b'\\\n' * 2040 + b'\\' + b'\t' * 9000 + b'\nint y;\n'),
 ]
 MODES = [[], ['--lines'], ['-l', 'c'], ['--fragment']]
+# Under Wine each run takes most of a second: the widest tabs and two modes
+# there, every width and mode natively.
+WIDTHS = (16,) if WINDOWS else (1, 4, 8, 10, 15, 16)
+if WINDOWS:
+    MODES = MODES[:2]
 
 for title, source in LOOK_AHEADS:
-    for width in (1, 4, 8, 10, 15, 16):
+    for width in WIDTHS:
         # Tabs are replaced before anything is read: the page is that of the
         # text with its tabs already replaced.
         twin = source.expandtabs(width)
@@ -86,7 +91,7 @@ for title, text in TROJANS:
                                   ('auto', 'utf-8', b'\xef\xbb\xbf')):
         data = mark + text.encode(codec)
         warnings = platform_output(warnings_for(text, codec).encode())
-        for mode in ([], ['--lines'], ['--fragment']):
+        for mode in ([], ['--lines'], ['--fragment'])[:1 if WINDOWS else 3]:
             label = 'Trojan Source, %s: %s %s' % (title, encoding, ' '.join(mode))
             done = run('html5', data, ['--name=t.cpp', '--encoding=' + encoding] + mode)
             shown = [chr(cp).encode() in done.stdout for cp in BIDI_CONTROLS]
@@ -129,7 +134,7 @@ ISO_CASES = [
 ]
 for title, source, warned in ISO_CASES:
     label = 'ISO-2022-JP under auto, ' + title
-    for mode in ([], ['--lines'], ['--replace-tabs=4']):
+    for mode in ([], ['--lines'], ['--replace-tabs=4'])[:1 if WINDOWS else 3]:
         done = run('html5', source, ['--name=j.cpp'] + mode)
         named = run('html5', source, ['--name=j.cpp', '-e', 'iso-2022-jp'] + mode)
         as_bytes = run('html5', source, ['--name=j.cpp', '-e', 'utf-8'] + mode)
