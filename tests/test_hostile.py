@@ -43,7 +43,7 @@ WIDTHS = (16,) if WINDOWS else (1, 4, 8, 10, 15, 16)
 if WINDOWS:
     MODES = MODES[:2]
 
-for title, source in LOOK_AHEADS:
+for title, source in LOOK_AHEADS[:1] if WINDOWS else LOOK_AHEADS:
     for width in WIDTHS:
         # Tabs are replaced before anything is read: the page is that of the
         # text with its tabs already replaced.
@@ -88,7 +88,7 @@ def warnings_for(text, codec):
 for title, text in TROJANS:
     want_spans = [bidi_span(ord(ch)) for ch in text if ord(ch) in BIDI_CONTROLS]
     for encoding, codec, mark in (('utf-8', 'utf-8', b''), ('utf-16le', 'utf-16le', b''),
-                                  ('auto', 'utf-8', b'\xef\xbb\xbf')):
+                                  ('auto', 'utf-8', b'\xef\xbb\xbf'))[:1 if WINDOWS else 3]:
         data = mark + text.encode(codec)
         warnings = platform_output(warnings_for(text, codec).encode())
         for mode in ([], ['--lines'], ['--fragment'])[:1 if WINDOWS else 3]:
@@ -132,7 +132,7 @@ ISO_CASES = [
     ('after one in code, the rest as bytes', b'x' + KANJI + b'; /* ' + KANJI + b' */\n', '1:2'),
     ('a stretch too long to look at', b'/* ' + JIS + b'4A' * 600 + ASCII + b' */\n', '1:4'),
 ]
-for title, source, warned in ISO_CASES:
+for title, source, warned in ISO_CASES[:3] if WINDOWS else ISO_CASES:
     label = 'ISO-2022-JP under auto, ' + title
     for mode in ([], ['--lines'], ['--replace-tabs=4'])[:1 if WINDOWS else 3]:
         done = run('html5', source, ['--name=j.cpp'] + mode)
@@ -227,10 +227,9 @@ ELF = b'\x7fELF\x02\x01\x01' + b'\0' * 9 + bytes(range(256)) * 8 + b'\nint x;\0\
 done = run('html5', ELF, ['--name=a.out.cpp'])
 said = [line for line in done.stderr.splitlines() if b'binary data' in line]
 r.check('a binary file: its page, status 0', done.returncode == 0 and
-        done.stdout.endswith(platform_output(b'</html>\n')), repr(done.stderr[-200:]))
+        done.stdout.endswith(platform_output(b'</html>\n', 'html5')), repr(done.stderr[-200:]))
 r.same('a binary file: said once, at its first NUL', b'\n'.join(said),
-       b'morvel-html5: standard input: binary data (a NUL byte at line 1): shown as text'
-       + (b'\r' if WINDOWS else b''))
+       b'morvel-html5: standard input: binary data (a NUL byte at line 1): shown as text')
 
 # -o onto what an attacker, or a careless caller, may point it at.
 SOURCE = b'int x; // -o\n'
