@@ -376,7 +376,9 @@ inline bool may_follow(const char *target, const struct stat &link) {
     struct stat status;
     if (stat(folder, &status) != 0)
         return true;
-    const bool open_to_all = (status.st_mode & S_ISVTX) != 0 && (status.st_mode & S_IWOTH) != 0;
+    // The sticky bit, S_ISVTX, which strict POSIX leaves to its XSI part.
+    constexpr mode_t sticky = 01000;
+    const bool open_to_all = (status.st_mode & sticky) != 0 && (status.st_mode & S_IWOTH) != 0;
     return !open_to_all || link.st_uid == geteuid() || link.st_uid == status.st_uid;
 }
 
