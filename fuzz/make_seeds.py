@@ -55,6 +55,8 @@ looks = [
     b'#' + LONG + b'd' + LONG + b'e' + LONG + b'f\\' + b'\t' * 9000 + b'\nine X 1\n',
     b'x ' + b'\\\n' * 2040 + b'\\' + b'\t' * 9000 + b'\nint y;\n',
     b'\tab\r\tc\xe9\td\xe2\x80\xae\t\xef\xbb\t\n\t/* \x1b$B4A;z\x1b(B */\t"\x1b$B$"\x1b(B"\n',
+    # A tab whose column the block before carries on to.
+    '\u00e9'.encode() + b'a' * 4094 + b'\tb\n',
 ]
 picks = [16, 17 + 10, 34 + 15, 51 + 16 + 17, 102 + 8]  # widths, modes, auto
 count = len(inputs)
