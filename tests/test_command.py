@@ -175,7 +175,7 @@ def without_state(folder, names, in_dir):
            b'<span class="line">' + anchor(1) + b'<strong class="keyword">int</strong> a; '
            b'<em class="comment">/* x</em></span>\n<span class="line">' + anchor(2) +
            b'<em class="comment">y */</em></span>\n</span></code></pre>\n')
-    for tag in ('en', 'pt-BR', 'zh-Hant-TW', 'de-CH-1996', 'x-private', 'en-a-bbb-x-a'):
+    for tag in ('en', 'pt-BR', 'zh-Hant-TW', 'de-CH-1996', 'x-private', 'en-a-bbb-x-a', 'es-419'):
         check('--lang=' + tag, in_dir(folder, ['--lang=' + tag]),
               PAGE.replace(b'<html lang="und">', b'<html lang="%s">' % tag.encode(), 1))
 
@@ -193,7 +193,9 @@ def without_state(folder, names, in_dir):
                        ('x.cuh', 'c++'), ('x.hxx', 'c++'), ('x.h++', 'c++'), ('x.cxx', 'c++'),
                        ('README.md', 'text'), ('Makefile', 'text'), ('x.py', 'text'),
                        ('LICENSE', 'text'), ('vector', 'text'), ('.c', 'text'),
-                       ('x.c.orig', 'text'), ('c', 'text')):
+                       ('x.c.orig', 'text'), ('c', 'text'),
+                       # the last dot's suffix, not the first's
+                       ('my.file.cpp', 'c++'), ('my.cpp.c', 'c')):
         check('--name=%s reads %s' % (name, lang), in_dir(folder, ['--name=' + name], lang_source),
               titled(pages[lang], escaped(name.encode())))
     check('-l over --name', in_dir(folder, ['--name', 'x.c', '-l', 'text'], lang_source),
@@ -204,6 +206,10 @@ def without_state(folder, names, in_dir):
     with open(os.path.join(folder, 'lang.c'), 'wb') as f:
         f.write(lang_source)
     check('FILE x.c is C', in_dir(folder, ['lang.c'], b''), titled(pages['c'], b'lang.c'))
+    # With colours in the marks, C stays C: new is a name.
+    inline_c = in_dir(folder, ['-l', 'c', '--inline-style'], b'int *new;\n').stdout
+    r.check('-l c --inline-style: C\'s words', b'>int<' in inline_c and b'>new<' not in inline_c,
+            repr(inline_c[-200:]))
 
     # Usage errors: nothing on standard output, status 2
     for args, text in (
@@ -262,7 +268,13 @@ def without_state(folder, names, in_dir):
             (['--inline-style', '--mark-lines=3'],
              '--mark-lines cannot be used with --inline-style')) + tuple(
             (['--mark-lines=' + bad], '--mark-lines must be lines and ranges, such as 3,7-9,12')
-            for bad in ('', '3-', '9-7', 'x', '0', '1,,2', '2-3,', '-3', '1-2-3', '3 ')) + tuple(
+            for bad in ('', '3-', '9-7', 'x', '0', '1,,2', '2-3,', '-3', '1-2-3', '3 ',
+                        # past 64 bits, and more ranges than the page keeps
+                        '18446744073709551617',
+                        ','.join(str(2 * i + 1) for i in range(257)))) + (
+            (['--inline-style', '--scheme=auto'], '--scheme cannot be used with --inline-style'),
+            (['-e', 'utf-8x'], "--encoding must be auto or a name of utf-8, utf-16le, utf-16be, "
+             "shift_jis, euc-jp, iso-2022-jp or windows-1252: 'utf-8x'")) + tuple(
             (['--lang=' + bad], "--lang must be a BCP 47 language tag, such as en or pt-BR: '%s'"
              % bad) for bad in ('', 'e', 'en-', '123', 'en-a', 'en US', 'toolongtag', 'en-US-US',
                                 'en_US', 'en-\u00e9')) + tuple(

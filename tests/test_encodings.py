@@ -115,6 +115,24 @@ BAD = [
      b'x' + refused(0x81) + b'y', b''),
     ('UTF-8: a C1 control and noncharacters', 'utf-8', b'\xc2\x85\xef\xbf\xbe\xf1\xbf\xbf\xbf',
      refused(0x85) + refused(0xfffe) + refused(0x7ffff), b''),
+    # The edges of each decoder, as Chromium reads them.
+    ('EUC-JP: 8F and one byte cut by the end, one place', 'euc-jp', b'\x8f\xa1', bad('8F A1'),
+     warning('1:1', 'bytes 8F A1 are', 'EUC-JP')),
+    ('UTF-16LE: a lead surrogate and an odd byte at the end, one place', 'utf-16le',
+     b'a\x00\x00\xd8b', b'a' + bad('00 D8 62'), warning('1:3', 'bytes 00 D8 62 are', 'UTF-16LE')),
+    ('UTF-16LE: the last trail surrogate, DFFF', 'utf-16le', b'\x3d\xd8\xff\xdf',
+     '\U0001f7ff'.encode(), b''),
+    ('UTF-8: the last noncharacter of FDD0 to FDEF', 'utf-8', b'"\xef\xb7\xaf"',
+     b'<span class="string">&quot;' + refused(0xfdef) + b'&quot;</span>', b''),
+    ('UTF-16LE: a lone CR starts the column again', 'utf-16le', b'a\x00\r\x00\x00\xdc',
+     b'a\r<a id="L2" href="#L2" tabindex="-1" aria-hidden="true"></a>' + bad('00 DC'),
+     warning('2:1', 'bytes 00 DC are', 'UTF-16LE')),
+    ('UTF-8: a byte-order mark takes no column', 'utf-8', b'\xef\xbb\xbf\xff', bad('FF'),
+     warning('1:1', 'byte FF is', 'UTF-8')),
+    ('UTF-8: F4 90, past U+10FFFF, is no sequence', 'utf-8', b'\xf4\x90\x80\x80',
+     bad('F4') + bad('90') + bad('80') + bad('80'),
+     warning('1:1', 'byte F4 is', 'UTF-8') + warning('1:2', 'byte 90 is', 'UTF-8') +
+     warning('1:3', 'byte 80 is', 'UTF-8') + warning('1:4', 'byte 80 is', 'UTF-8')),
 ]
 ANCHOR1 = b'<a id="L1" href="#L1" tabindex="-1" aria-hidden="true"></a>'
 for title, name, data, code, said in BAD:
@@ -164,7 +182,15 @@ for title, data, code in [
          '/* АБВГДЕЁЖ абвгд ΑΒΓΔ αβγ ─│┌┐ */\n'.encode('euc_jp'),
          '/* АБВГДЕЁЖ абвгд ΑΒΓΔ αβγ ─│┌┐ */\n'.encode()),
         ('UTF-8 with é, ü and one stray byte, no Japanese reading', b'// caf\xc3\xa9 \xc3\xbc ok \xff\n',
-         '// café ü ok '.encode() + bad('FF') + b'\n')]:
+         '// café ü ok '.encode() + bad('FF') + b'\n'),
+        # Only the window of 1 KiB from the first byte decides, and a
+        # sequence that its end cuts counts as no bad one.
+        ('the window bounded: Latin-1 bytes past it change nothing',
+         '\u00e9'.encode() + b'a' * 1100 + b' \xe9' * 20,
+         '\u00e9'.encode() + b'a' * 1100 + b' ' + b' '.join([bad('E9')] * 20)),
+        ('a UTF-8 sequence that the window cuts is no bad byte',
+         '\u00e9'.encode() + b'a' * 1021 + '\u00e9'.encode(),
+         '\u00e9'.encode() + b'a' * 1021 + '\u00e9'.encode())]:
     done = page_of(data, ['-l', 'text'])
     r.same(title, code_of(done.stdout).split(b'</a>', 1)[1], code)
 
