@@ -335,6 +335,13 @@ def sources():
         b'im\\\nport <y>;\nexport mod\\\nule n;\nimport\\\n(z);\n')
     yield 'signs after digit separators', b"int a = 1'e+1, b = 0x1'p-1, c = 1'0e+1, d = 0x1p-1;\n"
     # A delimited one of more than eight digits is none: the backslash alone.
+    # Edges that planted faults went through: U+1680 a blank, the last
+    # range of name characters, a splice and a tab before a header name, a
+    # splice right before a directive's name, DEL in a raw delimiter, a CR LF
+    # splice after module.
+    yield 'edges of names, directives and raw strings', (
+        'int\u1680x; \U00030000int; x\U00030000y;\n'.encode() +
+        b'#include\\\n\t<b.h>\n#\\\ndefine X 1\nauto s = R"\x7f(a"b)\x7f" int;\nmodule \\\r\nm;\n')
     # A header name is read over the splices in it.
     yield 'splices inside header names', b'#include <a\\\n.h>\nimport <b\\ \r\n.h>;\n#include <c\\\n'
     # Right after a directive's "#", a raw string's prefix and quote open one.
@@ -359,6 +366,7 @@ def c_sources():
         yield 'sample.utf8.c', f.read()
     yield 'names from U+0080 up in C', (
         'int é1; ·x; x·; a∀b ∀z \u0301z ٠z 😀z ＝z \u200bz ×z ⸯz 𝟎z "x"é \\u00b7a\n'.encode())
+    yield 'a name start of C++ that C does not take', '\u00b2int; x\u00b2;\n'.encode()
     yield 'C++ words in C', (b'void *private; struct list_head *new; unsigned final, this;\n'
                              b'wchar_t class; int and, or, not; R"(x)" u8\'a\' u8"s" L\'w\'\n'
                              b'_Bool b = true; typeof(b) c; constexpr int n = nullptr;\n')
