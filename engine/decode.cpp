@@ -390,9 +390,9 @@ void keep_bidi(source &in, std::size_t at, std::uint32_t cp, unsigned long long 
 }
 
 // The stretch raw[at] on, of length bytes: its characters aside, read as
-// ISO-2022-JP reads them from where the decoder stands.
-void keep_stretch(source &in, std::size_t at, const stretch_bounds &bounds,
-                  unsigned long long &looked_to) {
+// ISO-2022-JP reads them from where the decoder stands; gives how it reads.
+unsigned char keep_stretch(source &in, std::size_t at, const stretch_bounds &bounds,
+                           unsigned long long &looked_to) {
     find_line_begin(in, at, looked_to);
     jis_stretch &stretch = in.stretches[in.stretches_made++ % most_stretches];
     stretch.raw_length = static_cast<unsigned short>(bounds.length);
@@ -420,6 +420,13 @@ void keep_stretch(source &in, std::size_t at, const stretch_bounds &bounds,
     in.stretch_text_made += text;
     stretch.text_length = static_cast<unsigned short>(text);
     stretch.characters = static_cast<unsigned short>(characters);
+    return stretch.reading;
+}
+
+// From here on the decoder reads the bytes as they are, as UTF-8 does.
+void stop_guarding(source &in) {
+    in.encoding = ENCODING_UTF_8;
+    in.iso_guarded = false;
 }
 
 // How many of the first count bytes are ASCII, a word at a time.
@@ -559,8 +566,7 @@ std::size_t decode_text(source &in, unsigned char *out, std::size_t room) {
         if (in.iso_guarded) {
             if (in.iso_refused) {
                 // A stretch stood in code: from here on, the bytes as they are.
-                in.encoding = ENCODING_UTF_8;
-                in.iso_guarded = false;
+                stop_guarding(in);
                 continue;
             }
             // Between stretches the two readings agree: the bytes as they are.
@@ -569,18 +575,15 @@ std::size_t decode_text(source &in, unsigned char *out, std::size_t room) {
                 const stretch_bounds bounds = find_stretch(raw + at, end - at, in.ended);
                 if (bounds.wait || made + 1 + bounds.length > room)
                     break;
-                keep_stretch(in, at, bounds, looked_to);
+                const unsigned char reading = keep_stretch(in, at, bounds, looked_to);
                 out[made++] = MARK_STRETCH;
                 std::memcpy(out + made, raw + at, bounds.length);
                 made += bounds.length;
                 at += bounds.length;
                 // One that is no ISO-2022-JP is refused wherever it stands:
                 // what follows it is the bytes as they are.
-                if (in.stretches[(in.stretches_made - 1) % most_stretches].reading !=
-                    STRETCH_READ) {
-                    in.encoding = ENCODING_UTF_8;
-                    in.iso_guarded = false;
-                }
+                if (reading != STRETCH_READ)
+                    stop_guarding(in);
                 continue;
             }
         }
@@ -715,7 +718,7 @@ bool put_stretch(source &in, text_place place, unsigned long long line, sink *ou
         case IN_CHAR:
             inside = b != '\'' && !backslash;
             break;
-        default: // a line comment ends at its line end, or plain text
+        default: // a line comment: its line end ends the stretch first
             break;
         }
         last = b;

@@ -358,21 +358,27 @@ inline std::FILE *create_exclusive(char *name, const char *replaced) {
     return stream;
 }
 
+// The folder that target, a name of at most 4095 bytes, names its file in:
+// what stands before its last slash ("/" at the root), or "." where none.
+inline void folder_of(const char *target, char (&folder)[4096]) {
+    const char *slash = std::strrchr(target, '/');
+    if (slash == nullptr) {
+        folder[0] = '.';
+        folder[1] = '\0';
+        return;
+    }
+    const std::size_t kept = slash == target ? 1 : static_cast<std::size_t>(slash - target);
+    std::memcpy(folder, target, kept);
+    folder[kept] = '\0';
+}
+
 // Whether the kernel's rule for protected symbolic links lets the caller
 // follow the link whose status is given, at target: one in a sticky folder
 // that others may write is followed only when it is the caller's or the
 // folder owner's, so that nobody plants one for another user's -o.
 inline bool may_follow(const char *target, const struct stat &link) {
     char folder[4096];
-    const char *slash = std::strrchr(target, '/');
-    const std::size_t length = slash == nullptr ? 0 : static_cast<std::size_t>(slash - target);
-    if (slash == nullptr) {
-        folder[0] = '.';
-        folder[1] = '\0';
-    } else {
-        std::memcpy(folder, target, length == 0 ? 1 : length);
-        folder[length == 0 ? 1 : length] = '\0';
-    }
+    folder_of(target, folder);
     struct stat status;
     if (stat(folder, &status) != 0)
         return true;
@@ -459,10 +465,7 @@ inline bool names_standard_output(const char *name) {
 // The longest name that the folder of target takes, 255 where it says not.
 inline std::size_t longest_base_name(const char *target) {
     char folder[4096];
-    const char *slash = std::strrchr(target, '/');
-    const std::size_t length = slash == nullptr ? 0 : static_cast<std::size_t>(slash - target);
-    std::memcpy(folder, slash == nullptr ? "." : target, slash == nullptr ? 1 : length + 1);
-    folder[slash == nullptr ? 1 : length + 1] = '\0';
+    folder_of(target, folder);
     const long longest = pathconf(folder, _PC_NAME_MAX);
     return longest > 0 ? static_cast<std::size_t>(longest) : 255;
 }

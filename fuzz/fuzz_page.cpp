@@ -367,19 +367,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint8_t *source = data + 1;
     const std::size_t source_size = size - 1;
 
-    std::FILE *in = fmemopen(const_cast<std::uint8_t *>(source), source_size, "r");
-    char *page_bytes = nullptr;
-    std::size_t page_size = 0;
-    std::FILE *out = open_memstream(&page_bytes, &page_size);
-    if (in == nullptr || out == nullptr)
-        fail("could not open the memory streams");
-    const stream_errors errors = write_page(profile, in, out);
-    if (errors.read_error != 0 || errors.write_error != 0)
-        fail("a read or write error on memory streams");
-    std::fclose(in);
-    std::fclose(out);
-    const std::string page(page_bytes, page_size);
-    std::free(page_bytes);
+    const std::string page = page_of(profile, default_choices, source, source_size);
 
     std::string head = profile.page_head != nullptr ? profile.page_head : "";
     if (const page_parts *parts = profile.parts)
