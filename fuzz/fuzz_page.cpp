@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/page.h"
-#include "engine/source.h"
+#include "page/page.h"
+#include "decode/source.h"
 #include "fuzz/literal_scanner.h"
 #include "profiles/markup_profile.h"
 

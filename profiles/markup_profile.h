@@ -1,7 +1,7 @@
 #ifndef MORVEL_MARKUP_PROFILE_H
 #define MORVEL_MARKUP_PROFILE_H
 
-#include "engine/keywords.h"
+#include "scan/keywords.h"
 
 // Around the tokens that a page reading source as the compiler does marks
 // beyond keywords, comments and strings.

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/decode.h"
-#include "engine/quote.h"
+#include "decode/decode.h"
+#include "platform/quote.h"
 
 const char html5_usage[] = R"(Usage: morvel-html5 [OPTION]... [FILE]
 Write C or C++ source as one HTML page, its tokens marked as the compiler

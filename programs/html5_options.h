@@ -1,7 +1,7 @@
 #ifndef MORVEL_HTML5_OPTIONS_H
 #define MORVEL_HTML5_OPTIONS_H
 
-#include "engine/program.h"
+#include "platform/program.h"
 
 // What morvel-html5's command line asks for.
 struct html5_command {

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/files.h"
+#include "platform/files.h"
 #include "programs/html5_options.h"
 
 namespace {

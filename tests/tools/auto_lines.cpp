@@ -4,7 +4,7 @@
 // process for each would take minutes.
 #include <cstdio>
 
-#include "engine/page.h"
+#include "page/page.h"
 
 int main() {
     page_choices choices = default_choices;

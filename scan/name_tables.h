@@ -1,4 +1,4 @@
-// Written by engine/name_tables.py from Unicode 14.0.0: do not edit.
+// Written by scan/name_tables.py from Unicode 14.0.0: do not edit.
 #ifndef MORVEL_NAME_TABLES_H
 #define MORVEL_NAME_TABLES_H
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "engine/stdio_calls.h"
+#include "platform/stdio_calls.h"
 
 // What each byte becomes on the page; null for the bytes written unchanged.
 // Tabs have no stops here: each is four spaces wherever it stands.

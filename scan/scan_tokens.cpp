@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/scan_parts.h"
+#include "scan/scan_parts.h"
 
 // The rules of a page that reads every token as the compiler does: numbers,
 // character literals, directives and header names, encoding prefixes and

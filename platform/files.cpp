@@ -1,9 +1,9 @@
-#include "engine/files.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "engine/stdio_calls.h"
+#include "platform/stdio_calls.h"
 
 void take_arguments(int &argc, char **&argv) { take_utf8_arguments(argc, argv); }
 

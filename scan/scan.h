@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "engine/decode.h"
+#include "decode/decode.h"
 #include "profiles/markup_profile.h"
 
 // The first failure on each stream of a run, as its errno; 0 for none.

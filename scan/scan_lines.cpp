@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/scan_parts.h"
+#include "scan/scan_parts.h"
 
 // The line anchors, <a id="PLN" href="#PLN" tabindex="-1" aria-hidden="true"></a>
 // at the start of each line, P the page's id prefix and N the line's number:

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "engine/decode.h"
+#include "decode/decode.h"
 
 // The text that the token scanner reads: the input decoded to UTF-8 into a
 // buffer of our own, refilled a block at a time, so that what a run changes

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/stdio_calls.h"
+#include "platform/stdio_calls.h"
 
 // Where the token scanner writes its page: a buffer of our own, handed to
 // stdio a block at a time, since a call into stdio for each tag and

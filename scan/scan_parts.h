@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/escape.h"
-#include "engine/keywords.h"
-#include "engine/scan.h"
-#include "engine/sink.h"
-#include "engine/source.h"
-#include "engine/stdio_calls.h"
+#include "page/escape.h"
+#include "scan/keywords.h"
+#include "scan/scan.h"
+#include "page/sink.h"
+#include "decode/source.h"
+#include "platform/stdio_calls.h"
 
 enum : int {
     SCAN_CODE,       // ordinary source text

@@ -1,7 +1,7 @@
 #ifndef MORVEL_PROGRAM_H
 #define MORVEL_PROGRAM_H
 
-#include "engine/page.h"
+#include "page/page.h"
 #include "profiles/markup_profile.h"
 
 // What one run reads and writes.

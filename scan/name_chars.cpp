@@ -1,8 +1,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/name_tables.h"
-#include "engine/scan_parts.h"
+#include "scan/name_tables.h"
+#include "scan/scan_parts.h"
 
 // Names and numbers take what the compiler takes: a character from U+0080
 // up, in UTF-8 or as a universal character name, goes on with a name or a

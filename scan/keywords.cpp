@@ -1,4 +1,4 @@
-#include "engine/keywords.h"
+#include "scan/keywords.h"
 
 #include <cstddef>
 

@@ -1,13 +1,13 @@
-#include "engine/program.h"
+#include "platform/program.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/files.h"
-#include "engine/quote.h"
-#include "engine/stdio_calls.h"
+#include "platform/files.h"
+#include "platform/quote.h"
+#include "platform/stdio_calls.h"
 
 namespace {
 

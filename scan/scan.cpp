@@ -1,9 +1,9 @@
-#include "engine/scan.h"
+#include "scan/scan.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "engine/scan_parts.h"
+#include "scan/scan_parts.h"
 
 // The older rules, which the Shift_JIS pages keep: a backslash escapes the
 // byte after it everywhere, only keywords and comments are marked, and

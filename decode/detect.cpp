@@ -1,8 +1,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/decode.h"
-#include "engine/decode_tables.h"
+#include "decode/decode.h"
+#include "decode/decode_tables.h"
 
 // Which encoding a file without a name for it is in, from a bounded part
 // of it: the rules were measured on real Japanese and Latin-1 sources.

@@ -1,11 +1,11 @@
-#include "engine/page.h"
+#include "page/page.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "engine/decode.h"
-#include "engine/escape.h"
-#include "engine/stdio_calls.h"
+#include "decode/decode.h"
+#include "page/escape.h"
+#include "platform/stdio_calls.h"
 
 namespace {
 

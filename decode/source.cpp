@@ -1,9 +1,9 @@
-#include "engine/source.h"
+#include "decode/source.h"
 
 #include <cstring>
 
-#include "engine/scan.h"
-#include "engine/stdio_calls.h"
+#include "scan/scan.h"
+#include "platform/stdio_calls.h"
 
 void start_source(source &in, std::FILE *file, unsigned tab_width, const decode_choices &decoding) {
     in.next = in.end = in.text;

@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/scan_parts.h"
+#include "scan/scan_parts.h"
 
 // C++'s module and import lines, as the preprocessing grammar has them: a
 // line whose first token is import (before a header name, a name, a string

@@ -1,6 +1,6 @@
 #include <cstddef>
 
-#include "engine/scan_parts.h"
+#include "scan/scan_parts.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "engine/decode.h"
+#include "decode/decode.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/decode_tables.h"
-#include "engine/escape.h"
-#include "engine/sink.h"
-#include "engine/source.h"
-#include "engine/stdio_calls.h"
+#include "decode/decode_tables.h"
+#include "page/escape.h"
+#include "page/sink.h"
+#include "decode/source.h"
+#include "platform/stdio_calls.h"
 
 // Each encoding is read as the WHATWG Encoding Standard's decoder reads
 // it, which is how browsers show the source's own text; bytes that are no

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "engine/scan.h"
+#include "scan/scan.h"
 #include "profiles/markup_profile.h"
 
 enum color_scheme : unsigned char {

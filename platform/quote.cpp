@@ -1,9 +1,9 @@
-#include "engine/quote.h"
+#include "platform/quote.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "engine/decode.h"
+#include "decode/decode.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 as clang 14 reads them. C++ takes Unicode's XID_Start (Python's unicodedata
 gives it: a character alone that is an identifier); C takes C11's Annex D
 ranges, but for those that may not start one. Run it where Unicode changes:
-python3 engine/name_tables.py > engine/name_tables.h"""
+python3 scan/name_tables.py > scan/name_tables.h"""
 import sys
 import unicodedata
 
@@ -52,7 +52,7 @@ def write(name, table, out):
 
 def main():
     out = sys.stdout
-    out.write('// Written by engine/name_tables.py from Unicode %s: do not edit.\n'
+    out.write('// Written by scan/name_tables.py from Unicode %s: do not edit.\n'
               % unicodedata.unidata_version)
     out.write('#ifndef MORVEL_NAME_TABLES_H\n#define MORVEL_NAME_TABLES_H\n\n'
               '#include <cstdint>\n\n'
