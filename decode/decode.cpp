@@ -187,13 +187,13 @@ unsigned char escape_set(const unsigned char *p) {
     return 0xFF;
 }
 
-unit iso_2022_jp_unit(source &in, const unsigned char *p, std::size_t left, bool ended) {
+unit iso_2022_jp_unit(iso_reading &in, const unsigned char *p, std::size_t left, bool ended) {
     const int b = p[0];
     // A line feed ends a line in every set, and returns to ASCII, so that
     // the lines follow the file's.
     if (b == 0x0A) {
-        in.iso_state = ISO_ASCII;
-        in.iso_output = false;
+        in.state = ISO_ASCII;
+        in.output = false;
         return character(1, 0x0A);
     }
     if (b == 0x1B) {
@@ -201,18 +201,18 @@ unit iso_2022_jp_unit(source &in, const unsigned char *p, std::size_t left, bool
             return wait_for_more;
         const unsigned char set = left < 3 ? 0xFF : escape_set(p);
         if (set == 0xFF) {
-            in.iso_output = false;
-            in.iso_state = in.iso_output_state;
+            in.output = false;
+            in.state = in.output_state;
             return bad(1);
         }
-        in.iso_state = in.iso_output_state = set;
+        in.state = in.output_state = set;
         // An escape right after another, with no text between, is an error.
-        const bool twice = in.iso_output;
-        in.iso_output = true;
+        const bool twice = in.output;
+        in.output = true;
         return twice ? bad(3) : character(3, NO_CHARACTER);
     }
-    in.iso_output = false;
-    switch (in.iso_state) {
+    in.output = false;
+    switch (in.state) {
     case ISO_ASCII:
         return b <= 0x7F && b != 0x0E && b != 0x0F ? character(1, static_cast<std::uint32_t>(b))
                                                    : bad(1);
@@ -401,7 +401,7 @@ unsigned char keep_stretch(source &in, std::size_t at, const stretch_bounds &bou
     stretch.column = in.raw_offset + at - in.line_begin + 1;
     std::size_t text = 0, characters = 0;
     for (std::size_t k = 0; k < bounds.length;) {
-        const unit u = iso_2022_jp_unit(in, in.raw + at + k, bounds.length - k, true);
+        const unit u = iso_2022_jp_unit(in.iso, in.raw + at + k, bounds.length - k, true);
         if (u.bad) {
             if (stretch.reading == STRETCH_READ)
                 stretch.reading = STRETCH_BAD;
@@ -416,7 +416,7 @@ unsigned char keep_stretch(source &in, std::size_t at, const stretch_bounds &bou
     }
     // What follows a stretch cut short is read as ASCII, never as its set.
     if (!bounds.closed)
-        in.iso_state = in.iso_output_state = ISO_ASCII;
+        in.iso.state = in.iso.output_state = ISO_ASCII;
     in.stretch_text_made += text;
     stretch.text_length = static_cast<unsigned short>(text);
     stretch.characters = static_cast<unsigned short>(characters);
@@ -461,23 +461,28 @@ unit utf_8_unit(const unsigned char *p, std::size_t left, bool ended) {
     return character(lead.length, cp);
 }
 
-unit unit_at(source &in, const unsigned char *p, std::size_t left) {
-    switch (in.encoding) {
+unit unit_in(text_encoding encoding, iso_reading &iso, const unsigned char *p, std::size_t left,
+            bool ended) {
+    switch (encoding) {
     case ENCODING_UTF_16LE:
-        return utf_16_unit(p, left, in.ended, true);
+        return utf_16_unit(p, left, ended, true);
     case ENCODING_UTF_16BE:
-        return utf_16_unit(p, left, in.ended, false);
+        return utf_16_unit(p, left, ended, false);
     case ENCODING_SHIFT_JIS:
-        return shift_jis_unit(p, left, in.ended);
+        return shift_jis_unit(p, left, ended);
     case ENCODING_EUC_JP:
-        return euc_jp_unit(p, left, in.ended);
+        return euc_jp_unit(p, left, ended);
     case ENCODING_ISO_2022_JP:
-        return iso_2022_jp_unit(in, p, left, in.ended);
+        return iso_2022_jp_unit(iso, p, left, ended);
     case ENCODING_WINDOWS_1252:
         return windows_1252_unit(p);
     default:
-        return utf_8_unit(p, left, in.ended);
+        return p[0] < 0x80 ? character(1, p[0]) : utf_8_unit(p, left, ended);
     }
+}
+
+unit unit_at(source &in, const unsigned char *p, std::size_t left) {
+    return unit_in(in.encoding, in.iso, p, left, in.ended);
 }
 
 // The byte-order mark, or under auto what the first bytes show.
@@ -498,6 +503,12 @@ void read_start(source &in) {
 }
 
 } // namespace
+
+decode_step decode_step_at(text_encoding encoding, iso_reading &iso, const unsigned char *p,
+                           std::size_t left) {
+    const unit u = unit_in(encoding, iso, p, left, true);
+    return {u.length, u.bad || u.cp != NO_CHARACTER};
+}
 
 bool encoding_named(const char *given, text_encoding &found) {
     for (const label &l : labels)
@@ -662,24 +673,24 @@ bool put_decoded_mark(source &in, int c, unsigned long long line, sink *out) {
     }
     if (write_run(span, length, out) != length)
         return false;
-    if (bidi != nullptr && in.decoding.program_name != nullptr) {
-        const unsigned long long place = in.bidi_put++;
-        if (place < warned_places)
-            std::fprintf(stderr, "%s: %s:%llu:%llu: bidirectional control U+%04X\n",
-                         in.decoding.program_name, in.decoding.input_name, line,
-                         in.bidi_columns[place], static_cast<unsigned>(bidi->cp));
+    decode_report *const report = in.decoding.report;
+    if (bidi != nullptr && report != nullptr && in.bidi_put++ < warned_places) {
+        decode_note note = {};
+        note.kind = NOTE_BIDI;
+        note.cp = bidi->cp;
+        note.line = line;
+        note.column = in.bidi_columns[in.bidi_put - 1];
+        add_note(report, note);
     }
-    if (c == MARK_BAD && in.decoding.program_name != nullptr) {
-        const unsigned long long place = in.bad_put++;
-        if (place < warned_places) {
-            std::fprintf(stderr, "%s: %s:%llu:%llu: %s", in.decoding.program_name,
-                         in.decoding.input_name, line, in.columns[place],
-                         mark.count == 1 ? "byte" : "bytes");
-            for (std::size_t k = 0; k < mark.count; ++k)
-                std::fprintf(stderr, " %02X", mark.bytes[k]);
-            std::fprintf(stderr, " %s not %s\n", mark.count == 1 ? "is" : "are",
-                         encoding_title(in.encoding));
-        }
+    if (c == MARK_BAD && report != nullptr && in.bad_put++ < warned_places) {
+        decode_note note = {};
+        note.kind = NOTE_BAD_BYTES;
+        note.count = mark.count;
+        std::memcpy(note.bytes, mark.bytes, mark.count);
+        note.encoding = in.encoding;
+        note.line = line;
+        note.column = in.columns[in.bad_put - 1];
+        add_note(report, note);
     }
     return true;
 }
@@ -735,26 +746,30 @@ bool put_stretch(source &in, text_place place, unsigned long long line, sink *ou
             read_byte(in);
         return true;
     }
-    static const char *const why[] = {"ISO-2022-JP text where the compiler reads code",
-                                      "bytes that are not ISO-2022-JP",
-                                      "ISO-2022-JP text of more than 1024 bytes"};
-    if (!in.iso_refused && in.decoding.program_name != nullptr)
-        std::fprintf(stderr, "%s: %s:%llu:%llu: %s: the file is read as its bytes from here\n",
-                     in.decoding.program_name, in.decoding.input_name, line, stretch.column,
-                     why[stretch.reading]);
+    if (!in.iso_refused && in.decoding.report != nullptr) {
+        decode_note note = {};
+        note.kind = NOTE_AS_BYTES;
+        note.why = stretch.reading == STRETCH_READ ? AS_BYTES_IN_CODE
+                   : stretch.reading == STRETCH_BAD ? AS_BYTES_BAD
+                                                    : AS_BYTES_LONG;
+        note.line = line;
+        note.column = stretch.column;
+        add_note(in.decoding.report, note);
+    }
     in.iso_refused = true;
     return true;
 }
 
+void add_note(decode_report *report, const decode_note &note) {
+    if (report != nullptr && report->note_count < most_notes)
+        report->notes[report->note_count++] = note;
+}
+
 void finish_decoding(const source &in) {
-    if (in.decoding.program_name == nullptr)
+    decode_report *const report = in.decoding.report;
+    if (report == nullptr)
         return;
-    if (in.bidi_places > warned_places)
-        std::fprintf(stderr, "%s: %s: %llu more bidirectional controls\n", in.decoding.program_name,
-                     in.decoding.input_name, in.bidi_places - warned_places);
-    if (in.bad_places <= warned_places)
-        return;
-    std::fprintf(stderr, "%s: %s: %llu more places with bytes that are not %s\n",
-                 in.decoding.program_name, in.decoding.input_name, in.bad_places - warned_places,
-                 encoding_title(in.encoding));
+    report->encoding = in.encoding == ENCODING_AUTO ? ENCODING_UTF_8 : in.encoding;
+    report->bad_places = in.bad_places;
+    report->bidi_places = in.bidi_places;
 }

@@ -71,12 +71,46 @@ inline utf_8_unit utf_8_at(const unsigned char *p, std::size_t left) {
     return {k, cp, lead.length != 0 && k == lead.length};
 }
 
+// What the reader of a page should be told of its text: the places in
+// the order the page shows them, so many as warnings name one by one.
+enum note_kind : unsigned char {
+    NOTE_BAD_BYTES, // bytes that are no text in the encoding
+    NOTE_BIDI,      // a bidirectional control, shown and not obeyed
+    NOTE_AS_BYTES,  // ISO-2022-JP that auto chose: the file read as its bytes from here
+    NOTE_BINARY,    // the first NUL byte: binary data shown as text
+};
+// Why ISO-2022-JP text was read as bytes.
+enum : unsigned char { AS_BYTES_IN_CODE, AS_BYTES_BAD, AS_BYTES_LONG };
+
+struct decode_note {
+    note_kind kind;
+    unsigned char count;    // bad bytes: 1 to 3
+    unsigned char bytes[3]; // bad bytes
+    unsigned char why;      // NOTE_AS_BYTES
+    text_encoding encoding; // NOTE_BAD_BYTES: what they are not
+    std::uint32_t cp;       // NOTE_BIDI
+    unsigned long long line, column; // from 1; column 0 where a place has none
+};
+
+// The first ten of each kind, one as bytes and one binary.
+constexpr std::size_t most_notes = 22;
+
+struct decode_report {
+    text_encoding encoding;         // as the bytes decided; UTF-8 for ASCII alone
+    unsigned long long bad_places;  // places with bad bytes, all of them
+    unsigned long long bidi_places; // bidirectional controls, all of them
+    std::size_t note_count;
+    decode_note notes[most_notes];
+};
+
 // How the decoder learns its encoding, and whom it tells of bad bytes.
 struct decode_choices {
-    text_encoding encoding;   // ENCODING_AUTO: detected
-    const char *program_name; // before each warning; null: no warnings
-    const char *input_name;
+    text_encoding encoding; // ENCODING_AUTO: detected
+    decode_report *report;  // the places to tell; null: none
 };
+
+// A place told, where there is room.
+void add_note(decode_report *report, const decode_note &note);
 
 // The encoding that a label names (case aside, as browsers take them, and
 // "auto"); false for none.
@@ -91,6 +125,22 @@ struct decoded_mark {
     unsigned char bytes[3];
 };
 constexpr unsigned char BIDI_MARK = 0xFF;
+
+// ISO-2022-JP's sets in use, and whether a character came since the last escape.
+struct iso_reading {
+    unsigned char state, output_state;
+    bool output;
+};
+
+// One step of a decoder over p (left bytes, the input ending with them):
+// how many bytes, and whether they show as one character or one place of
+// bad bytes in the text (an escape shows nothing).
+struct decode_step {
+    std::size_t length;
+    bool shown;
+};
+decode_step decode_step_at(text_encoding encoding, iso_reading &iso, const unsigned char *p,
+                           std::size_t left);
 
 struct source;
 struct sink;
@@ -127,7 +177,7 @@ enum text_place : unsigned char {
 // failed.
 bool put_stretch(source &in, text_place place, unsigned long long line, sink *out);
 
-// Says how many bad places the warnings left out.
+// Completes the report with how many places there were in all.
 void finish_decoding(const source &in);
 
 // How the first bytes decide, at the first byte that is not ASCII or at

@@ -1,13 +1,14 @@
 #include "decode/source.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "scan/scan.h"
-#include "platform/stdio_calls.h"
 
-void start_source(source &in, std::FILE *file, unsigned tab_width, const decode_choices &decoding) {
+void start_source(source &in, page_reader reader, unsigned tab_width,
+                  const decode_choices &decoding) {
     in.next = in.end = in.text;
-    in.file = file;
+    in.reader = reader;
     in.read_error = 0;
     in.ended = false;
     in.tab_width = tab_width;
@@ -16,8 +17,7 @@ void start_source(source &in, std::FILE *file, unsigned tab_width, const decode_
     in.encoding = decoding.encoding;
     in.at_start = true;
     in.last_byte = 0;
-    in.iso_state = in.iso_output_state = 0;
-    in.iso_output = false;
+    in.iso = {0, 0, false};
     in.raw_next = in.raw_end = 0;
     in.raw_offset = in.line_begin = 0;
     in.bad_places = in.bad_put = in.marks_made = in.marks_put = 0;
@@ -78,13 +78,20 @@ void read_raw(source &in) {
         std::memmove(in.raw, in.raw + in.raw_next, left);
     in.raw_offset += in.raw_next;
     in.raw_next = 0;
-    // A block of stdio's own size: a long input is read, and its page
-    // written, a block at a time.
-    const std::size_t read = read_block(in.raw + left, source_block, in.file);
-    if (read < source_block) {
-        in.ended = true;
-        if (std::ferror(in.file))
-            in.read_error = failure_reason();
+    // A block at a time: a long input is read, and its page written, a
+    // block at a time. A reader may give less than asked before its end.
+    std::size_t read = 0;
+    while (read < source_block) {
+        const long got = in.reader.read(in.reader.context,
+                                        reinterpret_cast<char *>(in.raw + left + read),
+                                        source_block - read);
+        if (got <= 0 || static_cast<unsigned long>(got) > source_block - read) {
+            in.ended = true;
+            if (got != 0)
+                in.read_error = got < 0 && got > -100000 ? static_cast<int>(-got) : EIO;
+            break;
+        }
+        read += static_cast<std::size_t>(got);
     }
     in.raw_end = left + read;
 }

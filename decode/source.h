@@ -47,11 +47,20 @@ struct jis_stretch {
     unsigned long long column;  // of its first byte on its line, for the warning
 };
 
+// Reads up to size bytes into buffer: gives how many, 0 at the end, or
+// less than 0 after an error (minus its errno where there is one).
+typedef long (*source_read_fn)(void *context, char *buffer, std::size_t size);
+
+struct page_reader {
+    source_read_fn read;
+    void *context;
+};
+
 struct source {
     const unsigned char *next;
     const unsigned char *end;
-    std::FILE *file;
-    int read_error;     // the errno of the read that failed, or 0
+    page_reader reader;
+    int read_error;     // what the failed read gave, as an errno; or 0
     bool ended;         // nothing more comes from file
     unsigned tab_width; // tabs become spaces to the next multiple; 0: tabs stay
     unsigned column;    // where the next character stands, modulo tab_width
@@ -61,8 +70,7 @@ struct source {
     text_encoding encoding;                    // ENCODING_AUTO until the bytes decide
     bool at_start;                             // nothing decoded yet: a byte-order mark may come
     unsigned char last_byte;                   // the last one decoded before the bytes decide
-    unsigned char iso_state, iso_output_state; // ISO-2022-JP's sets in use
-    bool iso_output;                           // and whether one was shown since its escape
+    iso_reading iso;                           // ISO-2022-JP's sets in use
     std::size_t raw_next, raw_end;             // what is read and not yet decoded
     unsigned long long raw_offset;             // the input's bytes before raw[0]
     unsigned long long line_begin;             // where the line of raw_next starts in them
@@ -87,7 +95,7 @@ struct source {
     unsigned char text[source_lookahead + source_block * most_tab_columns];
 };
 
-void start_source(source &in, std::FILE *file, unsigned tab_width, const decode_choices &decoding);
+void start_source(source &in, page_reader reader, unsigned tab_width, const decode_choices &decoding);
 
 // Reads on until count bytes, at most source_lookahead, stand from next on,
 // or the input is over; false when fewer than count are left, or when count

@@ -39,7 +39,9 @@ const token_marks long_token_marks = {
     "</span><!-- a closing text that is as well longer than sixty-four bytes -->",
     "<span class=\"directive\">",
     "</span>",
-    false};
+    false,
+    nullptr,
+    nullptr};
 const markup_profile long_tag_tokens_profile = {
     "<span class=\"a-keyword-class-name-that-is-longer-than-sixty-four-bytes\">",
     "</span><!-- a closing text that is as well longer than sixty-four bytes -->",
@@ -99,7 +101,7 @@ bool opens_line_comment(const std::string &body, std::size_t at) {
 // ends_in_line_comment when the body ends with a line comment's close.
 std::string plain_text(const markup_profile &profile, const std::string &body,
                        bool &ends_in_line_comment) {
-    const token_marks none = {"", "", "", "", "", "", false};
+    const token_marks none = {"", "", "", "", "", "", false, nullptr, nullptr};
     const token_marks &marks = profile.tokens != nullptr ? *profile.tokens : none;
     const char *const tags[] = {
         profile.keyword_open, profile.keyword_close, profile.comment_open, profile.comment_close,
@@ -304,15 +306,46 @@ std::string with_tabs_replaced(const std::uint8_t *p, std::size_t n, unsigned wi
     return out;
 }
 
+struct memory_input {
+    const std::uint8_t *next;
+    std::size_t left;
+};
+
+// In pieces of every size, as a pipe gives them.
+long read_input(void *context, char *buffer, std::size_t size) {
+    memory_input &in = *static_cast<memory_input *>(context);
+    std::size_t n = size < in.left ? size : in.left;
+    if (n > 1 && in.left % 7 == 0)
+        n = n / 2 + 1;
+    std::memcpy(buffer, in.next, n);
+    in.next += n;
+    in.left -= n;
+    return static_cast<long>(n);
+}
+
+int write_output(void *context, const char *bytes, std::size_t length) {
+    static_cast<std::string *>(context)->append(bytes, length);
+    return 0;
+}
+
 std::string page_of(const markup_profile &profile, const page_choices &choices,
                     const std::uint8_t *source, std::size_t size) {
+    if (profile.tokens != nullptr) {
+        memory_input in = {source, size};
+        std::string page;
+        const stream_errors errors =
+            write_page(profile, choices, {read_input, &in}, {write_output, &page});
+        if (errors.read_error != 0 || errors.write_error != 0)
+            fail("a read or write error in memory");
+        return page;
+    }
     std::FILE *in = fmemopen(const_cast<std::uint8_t *>(source), size, "r");
     char *bytes = nullptr;
     std::size_t length = 0;
     std::FILE *out = open_memstream(&bytes, &length);
     if (in == nullptr || out == nullptr)
         fail("could not open the memory streams");
-    const stream_errors errors = write_page(profile, choices, in, out);
+    const stream_errors errors = write_older_page(profile, in, out);
     if (errors.read_error != 0 || errors.write_error != 0)
         fail("a read or write error on memory streams");
     std::fclose(in);

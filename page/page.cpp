@@ -5,7 +5,7 @@
 
 #include "decode/decode.h"
 #include "page/escape.h"
-#include "platform/stdio_calls.h"
+#include "page/sink.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr const char *block_end = "\n</pre>\n";
 constexpr const char *body_end = "</body>\n\n</html>\n";
 constexpr const char *dark_scheme_start = "@media(prefers-color-scheme:dark){\n";
 
-bool put_number(unsigned long n, std::FILE *out) {
+bool put_number(unsigned long n, sink *out) {
     char digits[20];
     int count = 0;
     do
@@ -29,7 +29,7 @@ bool put_number(unsigned long n, std::FILE *out) {
 }
 
 // A rule's text with each "pre.code" given as the scope.
-bool put_rules(const char *rules, const char *scope, std::FILE *out) {
+bool put_rules(const char *rules, const char *scope, sink *out) {
     constexpr const char block[] = "pre.code";
     if (scope == nullptr)
         return write_text(rules, out) != EOF;
@@ -43,7 +43,7 @@ bool put_rules(const char *rules, const char *scope, std::FILE *out) {
     return write_text(rules, out) != EOF;
 }
 
-bool put_sheet(const page_parts &parts, const page_choices &choices, std::FILE *out) {
+bool put_sheet(const page_parts &parts, const page_choices &choices, sink *out) {
     const char *scope = choices.scope;
     // A host that numbers and lays out the lines itself takes only the colours.
     const bool whole = !choices.lines;
@@ -66,7 +66,7 @@ bool put_sheet(const page_parts &parts, const page_choices &choices, std::FILE *
 }
 
 // The page's own dark rule, under the scheme's condition where both are given.
-bool put_page_rules(const page_parts &parts, color_scheme scheme, std::FILE *out) {
+bool put_page_rules(const page_parts &parts, color_scheme scheme, sink *out) {
     if (scheme == SCHEME_LIGHT)
         return true;
     if (scheme == SCHEME_DARK)
@@ -79,7 +79,7 @@ bool put_page_rules(const page_parts &parts, color_scheme scheme, std::FILE *out
 // picture, a bidirectional control as its abbreviation, bytes that are no
 // UTF-8 and characters that a page may not hold as U+FFFD; so that the
 // title of any name or text is valid and reads in its stored order.
-bool put_title(const char *title, std::FILE *out) {
+bool put_title(const char *title, sink *out) {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(title);
     while (*p != '\0') {
         const int b = *p;
@@ -105,7 +105,7 @@ bool put_title(const char *title, std::FILE *out) {
     return true;
 }
 
-bool put_head(const markup_profile &profile, const page_choices &choices, std::FILE *out) {
+bool put_head(const markup_profile &profile, const page_choices &choices, sink *out) {
     const page_parts *parts = profile.parts;
     if (parts == nullptr)
         return write_text(profile.page_head, out) != EOF;
@@ -124,7 +124,7 @@ bool put_head(const markup_profile &profile, const page_choices &choices, std::F
 // there is no sheet; in a fragment the tab width the run chose, since the
 // page it goes into may have no sheet of ours. (Each block of lines starts
 // its own count.)
-bool put_block_style(const char *colours, const page_choices &choices, std::FILE *out) {
+bool put_block_style(const char *colours, const page_choices &choices, sink *out) {
     const bool tab_size = choices.fragment && choices.tab_size != 0;
     if (colours == nullptr && !tab_size)
         return true;
@@ -138,7 +138,7 @@ bool put_block_style(const char *colours, const page_choices &choices, std::FILE
     return write_byte('"', out) != EOF;
 }
 
-bool put_block_start(const markup_profile &profile, const page_choices &choices, std::FILE *out) {
+bool put_block_start(const markup_profile &profile, const page_choices &choices, sink *out) {
     const page_parts *parts = profile.parts;
     return write_text(block_start, out) != EOF &&
            (!choices.wrap || parts == nullptr || parts->wrap_class == nullptr ||
@@ -152,8 +152,8 @@ bool put_block_start(const markup_profile &profile, const page_choices &choices,
 
 } // namespace
 
-stream_errors write_page(const markup_profile &profile, const page_choices &choices, std::FILE *in,
-                         std::FILE *out) {
+stream_errors write_page(const markup_profile &profile, const page_choices &choices,
+                         page_reader in, page_writer writer) {
     const page_parts *parts = profile.parts;
     const scan_choices scan = {choices.id_prefix,
                                choices.lines,
@@ -166,25 +166,50 @@ stream_errors write_page(const markup_profile &profile, const page_choices &choi
                                choices.chosen,
                                choices.chosen_count,
                                choices.decoding};
+    sink out;
+    start_sink(out, writer);
+    const auto failed = [&out] { return out.error != 0 ? out.error : EIO; };
     // The lines alone, for a host that frames them.
-    if (choices.lines)
-        return scan_source(profile, scan, in, out);
+    if (choices.lines) {
+        stream_errors errors = scan_source(profile, scan, in, out);
+        if (errors.write_error == 0 && !flush_sink(out))
+            errors.write_error = failed();
+        return errors;
+    }
     const bool page = !choices.fragment;
-    if ((page && (!put_head(profile, choices, out) || write_byte('\n', out) == EOF ||
-                  write_text(body_start, out) == EOF)) ||
-        !put_block_start(profile, choices, out))
-        return {0, failure_reason()};
+    if ((page && (!put_head(profile, choices, &out) || write_byte('\n', &out) == EOF ||
+                  write_text(body_start, &out) == EOF)) ||
+        !put_block_start(profile, choices, &out))
+        return {0, failed()};
     stream_errors errors = scan_source(profile, scan, in, out);
     const char *end = profile.parts != nullptr ? profile.parts->block_end : block_end;
     if (errors.write_error == 0 &&
-        (write_text(end, out) == EOF || (page && write_text(body_end, out) == EOF)))
+        (write_text(end, &out) == EOF || (page && write_text(body_end, &out) == EOF) ||
+         !flush_sink(out)))
+        errors.write_error = failed();
+    return errors;
+}
+
+stream_errors write_older_page(const markup_profile &profile, std::FILE *in, std::FILE *out) {
+    errno = 0;
+    if (std::fputs(profile.page_head, out) == EOF || std::fputs("\n<body>\n", out) == EOF ||
+        std::fputs(block_start, out) == EOF || std::fputs("\">\n", out) == EOF)
+        return {0, failure_reason()};
+    stream_errors errors = scan_older_source(profile, in, out);
+    if (errors.write_error == 0 &&
+        (std::fputs(block_end, out) == EOF || std::fputs(body_end, out) == EOF))
         errors.write_error = failure_reason();
     return errors;
 }
 
-int write_style_sheet(const markup_profile &profile, const page_choices &choices, std::FILE *out) {
+int write_style_sheet(const markup_profile &profile, const page_choices &choices,
+                      page_writer writer) {
     const page_parts *parts = profile.parts;
-    if (parts == nullptr || parts->sheet_start == nullptr || put_sheet(*parts, choices, out))
+    if (parts == nullptr || parts->sheet_start == nullptr)
         return 0;
-    return failure_reason();
+    sink out;
+    start_sink(out, writer);
+    if (put_sheet(*parts, choices, &out) && flush_sink(out))
+        return 0;
+    return out.error != 0 ? out.error : EIO;
 }

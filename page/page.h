@@ -33,21 +33,22 @@ struct page_choices {
 
 constexpr page_choices default_choices = {
     nullptr, "",      0, false,   false, 0,     SCHEME_AUTO,
-    nullptr, nullptr, 0, nullptr, 0,     false, {ENCODING_UTF_8, nullptr, nullptr}};
+    nullptr, nullptr, 0, nullptr, 0,     false, {ENCODING_UTF_8, nullptr}};
 
-// Writes one whole page, or the code block alone, for the source text on in;
-// after a read error the page is still completed. Stops at the first failed
-// write.
-stream_errors write_page(const markup_profile &profile, const page_choices &choices, std::FILE *in,
-                         std::FILE *out);
+// Writes one whole page, or the code block alone, or its lines, for the
+// source text that in reads, through out; after a read error the page is
+// still completed. Stops at the first failed write. The profile reads
+// every token as the compiler does.
+stream_errors write_page(const markup_profile &profile, const page_choices &choices,
+                         page_reader in, page_writer out);
 
-inline stream_errors write_page(const markup_profile &profile, std::FILE *in, std::FILE *out) {
-    return write_page(profile, default_choices, in, out);
-}
+// The page of a profile of the older rules, from stdio to stdio.
+stream_errors write_older_page(const markup_profile &profile, std::FILE *in, std::FILE *out);
 
 // Writes the style sheet of a head with parts, with the run's tab width,
-// scheme and scope; for lines, only the marks' colours. Gives the errno of
-// a failed write, or 0.
-int write_style_sheet(const markup_profile &profile, const page_choices &choices, std::FILE *out);
+// scheme and scope; for lines, only the marks' colours. Gives what stopped
+// the writer, or 0.
+int write_style_sheet(const markup_profile &profile, const page_choices &choices,
+                      page_writer out);
 
 #endif

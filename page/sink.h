@@ -5,32 +5,46 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/stdio_calls.h"
 
-// Where the token scanner writes its page: a buffer of our own, handed to
-// stdio a block at a time, since a call into stdio for each tag and
-// anchor would cost more than all the bytes of the page. Every write
-// gives false (or EOF) once a flush failed, and nothing is written after.
+// Where the page writer writes: a buffer of our own, handed on a block at
+// a time to the run's writer, since a call for each tag and anchor would
+// cost more than all the bytes of the page. Every write gives false (or
+// EOF) once a flush failed, and nothing is written after.
+
+// Takes the bytes, and gives 0 to go on, or what stopped it (an errno
+// where there is one).
+typedef int (*sink_write_fn)(void *context, const char *bytes, std::size_t length);
+
+struct page_writer {
+    sink_write_fn write;
+    void *context;
+};
 
 constexpr std::size_t sink_size = 8192;
 
 struct sink {
-    std::FILE *file;
+    page_writer writer;
+    int error; // what the writer gave when it stopped, or 0
     std::size_t used;
     unsigned char bytes[sink_size];
 };
 
-inline void start_sink(sink &out, std::FILE *file) {
-    out.file = file;
+inline void start_sink(sink &out, page_writer writer) {
+    out.writer = writer;
+    out.error = 0;
     out.used = 0;
 }
 
-// Hands what is held to stdio; false when that write failed, its errno set.
+// Hands what is held to the writer; false when it stopped, or stopped before.
 inline bool flush_sink(sink &out) {
+    if (out.error != 0)
+        return false;
     const std::size_t used = out.used;
     out.used = 0;
-    return used == 0 ||
-           write_run(reinterpret_cast<const char *>(out.bytes), used, out.file) == used;
+    if (used != 0)
+        out.error = out.writer.write(out.writer.context, reinterpret_cast<const char *>(out.bytes),
+                                     used);
+    return out.error == 0;
 }
 
 inline int write_byte(int byte, sink *out) {

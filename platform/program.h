@@ -1,25 +1,18 @@
 #ifndef MORVEL_PROGRAM_H
 #define MORVEL_PROGRAM_H
 
-#include "page/page.h"
 #include "profiles/markup_profile.h"
 
-// What one run reads and writes.
-struct run_choices {
-    const char *input;  // the source's name; null: standard input
-    const char *output; // the page's name; null: standard output
-    page_choices page;
-    bool style_sheet; // the style sheet alone, for a site's own CSS file; reads nothing
-    bool bytes;       // standard input and output as bytes, as files are (Windows: no text mode)
-};
-
-// One run of a program: the page from standard input to standard output.
-// Gives the exit status: 0, or 1 after a read or write error, each reported
-// on standard error as "program: what: reason".
+// One run of a program of the older rules: the page from standard input to
+// standard output. Gives the exit status: 0, or 1 after a read or write
+// error, each reported on standard error as "program: what: reason".
 int run_program(const char *program_name, const markup_profile &profile);
 
-// The same for a run that names its files and chooses its page. A page
-// written to a named file reaches that name only when the run succeeded.
-int run_page(const char *program_name, const markup_profile &profile, const run_choices &choices);
+// After a failed write: the report on standard error, and the end of the
+// run with status 1, nothing more written.
+[[noreturn]] void end_after_write_error(const char *program_name, const char *what, int error);
+
+// The report of a failure on standard error, the name quoted.
+void report_failure(const char *program_name, const char *what, const char *reason);
 
 #endif

@@ -33,6 +33,8 @@ const token_marks html5_tokens = {
     "<span class=\"directive\">",
     "</span>",
     false,
+    nullptr,
+    nullptr,
 };
 
 const token_marks html5_inline_tokens = {
@@ -43,9 +45,11 @@ const token_marks html5_inline_tokens = {
     "<span class=\"directive\" style=\"color:" MORVEL_DIRECTIVE "\">",
     "</span>",
     false,
+    nullptr,
+    nullptr,
 };
 
-const token_marks html5_text = {"", "", "", "", "", "", true};
+const token_marks html5_text = {"", "", "", "", "", "", true, nullptr, nullptr};
 
 constexpr const char *head_start = "<!DOCTYPE html>\n<html lang=\"";
 // A phone shows the page at its own width.

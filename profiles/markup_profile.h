@@ -15,6 +15,9 @@ struct token_marks {
     // Text that is no code: nothing is read as a token or marked; the bytes
     // are escaped and the lines numbered as for code.
     bool plain_text;
+    // A header name's, after #include and import; null: the string's.
+    const char *header_open;
+    const char *header_close;
 };
 
 // The head of a page whose title, tab width and scheme are chosen for each

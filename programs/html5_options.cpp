@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decode/decode.h"
 #include "platform/quote.h"
 
 const char html5_usage[] = R"(Usage: morvel-html5 [OPTION]... [FILE]
@@ -60,7 +59,6 @@ writing, 2 for a wrong command line.
 namespace {
 
 constexpr const char *program_name = "morvel-html5";
-constexpr std::size_t longest_id_prefix = 32;
 
 enum option_kind {
     OPTION_OUTPUT,
@@ -138,23 +136,23 @@ constexpr const char *cxx_extensions[] = {
     "c", "cppm", "ixx", "ipp", "tcc", "inl", "inc", "cu",  "cuh",
 };
 
-const markup_profile *language_named(const char *name) {
+// The language a name gives, or -1.
+int language_named(const char *name) {
     if (is(name, "c"))
-        return &html5_c_profile;
+        return MORVEL_C;
     if (is(name, "c++") || is(name, "cpp"))
-        return &html5_profile;
+        return MORVEL_CPP;
     if (is(name, "text"))
-        return &html5_text_profile;
-    return nullptr;
+        return MORVEL_TEXT;
+    return -1;
 }
 
-// The same language with its colours in each mark.
-const markup_profile &inline_form(const markup_profile &profile) {
-    if (&profile == &html5_c_profile)
-        return html5_c_inline_profile;
-    if (&profile == &html5_text_profile)
-        return html5_text_inline_profile;
-    return html5_inline_profile;
+// Whether the library takes a text choice, given alone.
+bool accepted(const char *morvel_options::*field, const char *value) {
+    morvel_options trial;
+    morvel_options_init(&trial);
+    trial.*field = value;
+    return morvel_options_check(&trial) == MORVEL_OK;
 }
 
 struct conflict {
@@ -181,147 +179,11 @@ int usage_error(const char *format, const char *what) {
     return 2;
 }
 
-bool is_id_prefix(const char *text) {
-    std::size_t length = 0;
-    for (; text[length] != '\0'; ++length) {
-        const char c = text[length];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '-' || c == '_'))
-            return false;
-    }
-    return length <= longest_id_prefix;
-}
 
-// A selector that stays one selector inside the sheet: nothing that ends a
-// rule, starts another or a comment, or leaves the style element; its
-// brackets and parentheses balanced, since one left open swallows every
-// rule after it, the host's own too; valid UTF-8 with no control character.
-bool is_scope(const char *text) {
-    if (*text == '\0' || std::strstr(text, "/*") != nullptr)
-        return false;
-    char open[64];
-    std::size_t depth = 0;
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
-    for (std::size_t left = std::strlen(text); left != 0;) {
-        const int c = *p;
-        const utf_8_unit u = utf_8_at(p, left);
-        if (!u.valid || c < 0x20 || c == 0x7F || (u.cp >= 0x80 && u.cp <= 0x9F) ||
-            std::strchr("{};,<@\\\"'", c) != nullptr)
-            return false;
-        if (c == '[' || c == '(') {
-            if (depth == sizeof open)
-                return false;
-            open[depth++] = c == '[' ? ']' : ')';
-        } else if (c == ']' || c == ')') {
-            if (depth == 0 || open[--depth] != c)
-                return false;
-        }
-        p += u.length;
-        left -= u.length;
-    }
-    return depth == 0;
-}
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// A well-formed BCP 47 language tag (RFC 5646): language, extended
-// languages, script, region, variants, extensions, private use, in order;
-// or private use alone.
-bool is_language_tag(const char *tag) {
-    enum { LANGUAGE, EXTLANG, SCRIPT, REGION, VARIANT, EXTENSION, PRIVATE } place = LANGUAGE;
-    std::size_t extlangs = 0;
-    bool singleton_open = false; // an extension's or private use's first subtag is to come
-    const char *p = tag;
-    for (;;) {
-        const char *start = p;
-        std::size_t alpha = 0, digit = 0;
-        for (; *p != '\0' && *p != '-'; ++p) {
-            if (is_alpha(*p))
-                ++alpha;
-            else if (is_digit(*p))
-                ++digit;
-            else
-                return false;
-        }
-        const std::size_t length = static_cast<std::size_t>(p - start);
-        if (length == 0 || length > 8)
-            return false;
-        const bool letters = digit == 0;
-        if (place == LANGUAGE) {
-            if (length == 1 && (*start == 'x' || *start == 'X')) {
-                place = PRIVATE;
-                singleton_open = true;
-            } else if (!letters || length < 2 || length == 4) {
-                return false;
-            } else {
-                place = EXTLANG;
-            }
-        } else if (place == PRIVATE) {
-            singleton_open = false;
-        } else if (singleton_open) {
-            if (length < 2)
-                return false;
-            singleton_open = false;
-        } else if (length == 1) {
-            place = *start == 'x' || *start == 'X' ? PRIVATE : EXTENSION;
-            singleton_open = true;
-        } else if (place == EXTENSION) {
-            if (length < 2)
-                return false;
-        } else if (place == EXTLANG && letters && length == 3 && extlangs < 3) {
-            ++extlangs;
-        } else if (place <= SCRIPT && letters && length == 4) {
-            place = REGION;
-        } else if (place <= REGION && ((letters && length == 2) || (digit == 3 && length == 3))) {
-            place = VARIANT;
-        } else if (length >= 5 || (length == 4 && is_digit(*start))) {
-            place = VARIANT;
-        } else {
-            return false;
-        }
-        if (*p == '\0')
-            return !singleton_open;
-        ++p;
-    }
-}
-
-// The lines that --mark-lines chooses; a command line holds only so many.
-constexpr std::size_t most_ranges = 256;
-line_range chosen_lines[most_ranges];
-
-// "3", "7-9", "3,7-9,12": numbers from 1, each range in order; the count
-// of ranges, or 0 for a list that cannot be read.
-std::size_t line_ranges_of(const char *text) {
-    std::size_t count = 0;
-    const char *p = text;
-    for (;;) {
-        unsigned long long bounds[2] = {0, 0};
-        for (int side = 0; side < 2; ++side) {
-            const char *start = p;
-            for (; is_digit(*p); ++p) {
-                if (bounds[side] > 100000000000000000ULL)
-                    return 0;
-                bounds[side] = bounds[side] * 10 + static_cast<unsigned long long>(*p - '0');
-            }
-            if (p == start || bounds[side] == 0)
-                return 0;
-            if (side == 0 && *p != '-') {
-                bounds[1] = bounds[0];
-                break;
-            }
-            if (side == 0)
-                ++p;
-        }
-        if (bounds[1] < bounds[0] || count == most_ranges)
-            return 0;
-        chosen_lines[count++] = {bounds[0], bounds[1]};
-        if (*p == '\0')
-            return count;
-        if (*p++ != ',')
-            return 0;
-    }
-}
 
 // 1 to most, in decimal digits only; 0 for anything else. Counted in 64
 // bits, which n * 10 cannot pass while n is at most most.
@@ -340,40 +202,40 @@ constexpr unsigned long most_tab_columns = 16;
 constexpr unsigned long most_first_line = 1000000000;
 
 int take(html5_command &command, const option &o, const char *value, given_options &seen) {
-    run_choices &run = command.run;
+    morvel_options &page = command.options;
     seen |= given(o.kind);
     switch (o.kind) {
     case OPTION_OUTPUT:
         if (*value == '\0')
             return usage_error("%s", "--output needs a file name");
         // "-" is standard output, as for the source it is standard input.
-        run.output = std::strcmp(value, "-") == 0 ? nullptr : value;
+        command.output = std::strcmp(value, "-") == 0 ? nullptr : value;
         break;
     case OPTION_TITLE:
         if (*value == '\0')
             return usage_error("%s", "--title must not be empty");
-        run.page.title = value;
+        page.title = value;
         break;
     case OPTION_FRAGMENT:
-        run.page.fragment = true;
+        page.mode = MORVEL_FRAGMENT;
         break;
     case OPTION_STYLE:
-        run.style_sheet = true;
+        command.style_sheet = true;
         break;
     case OPTION_ID_PREFIX:
-        if (!is_id_prefix(value))
+        if (!accepted(&morvel_options::id_prefix, value))
             return usage_error("%s",
                                "--id-prefix must be letters, digits, '-' and '_', at most 32");
-        run.page.id_prefix = value;
+        page.id_prefix = value;
         break;
     case OPTION_TAB_SIZE:
-        run.page.tab_size = static_cast<unsigned>(number_in(value, most_tab_columns));
-        if (run.page.tab_size == 0)
+        page.tab_size = static_cast<unsigned>(number_in(value, most_tab_columns));
+        if (page.tab_size == 0)
             return usage_error("%s", "--tab-size must be 1 to 16");
         break;
     case OPTION_LANGUAGE:
-        command.profile = language_named(value);
-        if (command.profile == nullptr)
+        command.language = language_named(value);
+        if (command.language < 0)
             return usage_error("%s", "--language must be c, c++ (or cpp) or text");
         break;
     case OPTION_NAME:
@@ -382,58 +244,58 @@ int take(html5_command &command, const option &o, const char *value, given_optio
         command.name = value;
         break;
     case OPTION_LINES:
-        run.page.lines = true;
+        command.lines = true;
         break;
     case OPTION_REPLACE_TABS:
-        run.page.replace_tabs = static_cast<unsigned>(number_in(value, most_tab_columns));
-        if (run.page.replace_tabs == 0)
+        page.replace_tabs = static_cast<unsigned>(number_in(value, most_tab_columns));
+        if (page.replace_tabs == 0)
             return usage_error("%s", "--replace-tabs must be 1 to 16");
         break;
     case OPTION_SCHEME:
         if (is(value, "light"))
-            run.page.scheme = SCHEME_LIGHT;
+            page.scheme = MORVEL_SCHEME_LIGHT;
         else if (is(value, "dark"))
-            run.page.scheme = SCHEME_DARK;
+            page.scheme = MORVEL_SCHEME_DARK;
         else if (is(value, "auto"))
-            run.page.scheme = SCHEME_AUTO;
+            page.scheme = MORVEL_SCHEME_AUTO;
         else
             return usage_error("%s", "--scheme must be light, dark or auto");
         break;
     case OPTION_SCOPE:
-        if (!is_scope(value))
+        if (!accepted(&morvel_options::scope, value))
             return usage_error("%s", "--scope must be a selector of UTF-8 whose brackets and "
                                      "parentheses pair up, without { } ; , < @ \\ quotes, /* "
                                      "or a control character");
-        run.page.scope = value;
+        page.scope = value;
         break;
     case OPTION_INLINE_STYLE:
-        command.inline_style = true;
+        page.inline_style = 1;
         break;
     case OPTION_FIRST_LINE:
-        run.page.first_line = number_in(value, most_first_line);
-        if (run.page.first_line == 0)
+        page.first_line = number_in(value, most_first_line);
+        if (page.first_line == 0)
             return usage_error("%s", "--first-line must be 1 to 1000000000");
         break;
     case OPTION_MARK_LINES:
-        run.page.chosen_count = line_ranges_of(value);
-        if (run.page.chosen_count == 0)
+        if (!accepted(&morvel_options::mark_lines, value))
             return usage_error("%s", "--mark-lines must be lines and ranges, such as 3,7-9,12");
-        run.page.chosen = chosen_lines;
+        page.mark_lines = value;
         break;
     case OPTION_WRAP:
-        run.page.wrap = true;
+        page.wrap = 1;
         break;
     case OPTION_LANG:
-        if (!is_language_tag(value))
+        if (!accepted(&morvel_options::lang, value))
             return usage_error("--lang must be a BCP 47 language tag, such as en or pt-BR: '%s'",
                                value);
-        run.page.lang = value;
+        page.lang = value;
         break;
     case OPTION_ENCODING:
-        if (!encoding_named(value, run.page.decoding.encoding))
+        if (!accepted(&morvel_options::encoding, value))
             return usage_error("--encoding must be auto or a name of utf-8, utf-16le, utf-16be, "
                                "shift_jis, euc-jp, iso-2022-jp or windows-1252: '%s'",
                                value);
+        page.encoding = value;
         break;
     case OPTION_HELP:
         command.help = true;
@@ -522,27 +384,26 @@ int parse_short(int argc, char **argv, int &i, html5_command &command, given_opt
 
 } // namespace
 
-const markup_profile &profile_for_name(const char *name) {
+int language_for_name(const char *name) {
     const char *base = name;
     for (const char *p = name; *p != '\0'; ++p)
         if (*p == '/' || *p == '\\')
             base = p + 1;
     const char *dot = std::strrchr(base, '.');
     if (dot == nullptr || dot == base)
-        return html5_text_profile;
+        return MORVEL_TEXT;
     if (is(dot + 1, "c"))
-        return html5_c_profile;
+        return MORVEL_C;
     for (const char *extension : cxx_extensions)
         if (same_letters(dot + 1, extension))
-            return html5_profile;
-    return html5_text_profile;
+            return MORVEL_CPP;
+    return MORVEL_TEXT;
 }
 
 int parse_html5_options(int argc, char **argv, html5_command &command) {
-    // Its pages are the same bytes on every platform.
-    command = {
-        {nullptr, nullptr, default_choices, false, true}, nullptr, nullptr, false, false, false};
-    command.run.page.decoding.encoding = ENCODING_AUTO;
+    command = {};
+    morvel_options_init(&command.options);
+    command.language = -1;
     const char *file = nullptr;
     given_options seen = 0;
     bool options_end = false;
@@ -564,7 +425,7 @@ int parse_html5_options(int argc, char **argv, html5_command &command) {
             return status;
     }
     // The sheet alone reads no source and writes no code block.
-    if (command.run.style_sheet && command.run.page.fragment)
+    if (command.style_sheet && (command.options.mode == MORVEL_FRAGMENT))
         return usage_error("%s", "--style cannot be used with --fragment");
     // Lines have no block, title or anchors, and their host draws the tabs.
     for (const auto &[kind, message] : lines_conflicts)
@@ -572,38 +433,39 @@ int parse_html5_options(int argc, char **argv, html5_command &command) {
             return usage_error("%s", message);
     if ((seen & given(OPTION_REPLACE_TABS)) && (seen & given(OPTION_TAB_SIZE)))
         return usage_error("%s", "--replace-tabs cannot be used with --tab-size");
-    if (command.inline_style && command.run.style_sheet)
+    if (command.options.inline_style && command.style_sheet)
         return usage_error("%s", "--inline-style cannot be used with --style");
-    if (command.inline_style && (seen & given(OPTION_SCHEME)))
+    if (command.options.inline_style && (seen & given(OPTION_SCHEME)))
         return usage_error("%s", "--scheme cannot be used with --inline-style");
-    if ((seen & given(OPTION_SCOPE)) && !command.run.style_sheet)
+    if ((seen & given(OPTION_SCOPE)) && !command.style_sheet)
         return usage_error("%s", "--scope needs --style");
     // Numbers are drawn by the sheet; the language is the page's.
-    if (command.inline_style && (seen & given(OPTION_FIRST_LINE)))
+    if (command.options.inline_style && (seen & given(OPTION_FIRST_LINE)))
         return usage_error("%s", "--first-line cannot be used with --inline-style");
-    if (command.inline_style && (seen & given(OPTION_MARK_LINES)))
+    if (command.options.inline_style && (seen & given(OPTION_MARK_LINES)))
         return usage_error("%s", "--mark-lines cannot be used with --inline-style");
-    if (command.inline_style && (seen & given(OPTION_WRAP)))
+    if (command.options.inline_style && (seen & given(OPTION_WRAP)))
         return usage_error("%s", "--wrap cannot be used with --inline-style");
-    if ((seen & given(OPTION_LANG)) && command.run.page.fragment)
+    if ((seen & given(OPTION_LANG)) && (command.options.mode == MORVEL_FRAGMENT))
         return usage_error("%s", "--lang cannot be used with --fragment");
     // A host's background does not follow the reader's scheme.
-    if (!(seen & given(OPTION_SCHEME)) && command.run.style_sheet && command.run.page.lines)
-        command.run.page.scheme = SCHEME_LIGHT;
-    if (command.run.style_sheet && file != nullptr)
+    if (!(seen & given(OPTION_SCHEME)) && command.style_sheet && command.lines)
+        command.options.scheme = MORVEL_SCHEME_LIGHT;
+    if (command.style_sheet && file != nullptr)
         return usage_error("--style cannot be used with a FILE: '%s'", file);
     if (command.name != nullptr && file != nullptr && std::strcmp(file, "-") != 0)
         return usage_error("--name is for standard input, not a FILE: '%s'", file);
     // "-" is standard input, which the page titles by --name or as the
     // profile does.
     if (file != nullptr && std::strcmp(file, "-") != 0)
-        command.run.input = file;
-    const char *name = command.run.input != nullptr ? command.run.input : command.name;
-    if (name != nullptr && command.run.page.title == nullptr)
-        command.run.page.title = name;
-    if (command.profile == nullptr)
-        command.profile = name != nullptr ? &profile_for_name(name) : &html5_profile;
-    if (command.inline_style)
-        command.profile = &inline_form(*command.profile);
+        command.input = file;
+    const char *name = command.input != nullptr ? command.input : command.name;
+    if (name != nullptr && command.options.title == nullptr)
+        command.options.title = name;
+    if (command.language < 0)
+        command.language = name != nullptr ? language_for_name(name) : MORVEL_CPP;
+    command.options.language = command.language;
+    if (command.lines)
+        command.options.mode = MORVEL_LINES;
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "programs/html5_options.h"
+#include "programs/html5_run.h"
 
 namespace {
 
@@ -28,5 +29,5 @@ int main(int argc, char **argv) {
         return put_text_and_exit(html5_usage);
     if (command.version)
         return put_text_and_exit("morvel-html5 " MORVEL_VERSION "\n");
-    return run_page("morvel-html5", *command.profile, command.run);
+    return run_html5(command);
 }

@@ -374,10 +374,12 @@ int scan_string(const scan_rules &r, older_scan &s, int c) {
 
 } // namespace
 
-stream_errors scan_source(const markup_profile &profile, const scan_choices &choices, std::FILE *in,
-                          std::FILE *out) {
-    if (profile.tokens != nullptr)
-        return scan_tokens(profile, choices, in, out);
+stream_errors scan_source(const markup_profile &profile, const scan_choices &choices,
+                          page_reader in, sink &out) {
+    return scan_tokens(profile, choices, in, out);
+}
+
+stream_errors scan_older_source(const markup_profile &profile, std::FILE *in, std::FILE *out) {
     return scan_older(profile, in, out);
 }
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "decode/decode.h"
+#include "decode/source.h"
+#include "page/sink.h"
 #include "profiles/markup_profile.h"
 
 // The first failure on each stream of a run, as its errno; 0 for none.
@@ -52,10 +54,13 @@ struct scan_choices {
 
 // Writes the body of the page: the source text from in, escaped, with the
 // profile's tags around keywords and comments, and around the other tokens
-// and at the start of lines where the profile marks those. A read error ends
-// the input as end of file does. The first failed write ends the scan:
-// nothing more is read or written.
-stream_errors scan_source(const markup_profile &profile, const scan_choices &choices, std::FILE *in,
-                          std::FILE *out);
+// and at the start of lines. A read error ends the input as end of file
+// does. The first failed write ends the scan: nothing more is read or
+// written. The profile reads every token as the compiler does.
+stream_errors scan_source(const markup_profile &profile, const scan_choices &choices,
+                          page_reader in, sink &out);
+
+// The same for a profile of the older rules, which reads and writes stdio.
+stream_errors scan_older_source(const markup_profile &profile, std::FILE *in, std::FILE *out);
 
 #endif

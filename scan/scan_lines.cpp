@@ -92,12 +92,10 @@ bool put_block_edge(scanner &s) {
 
 void say_binary(scanner &s) {
     s.binary_said = true;
-    const decode_choices &names = s.in->decoding;
-    if (names.program_name == nullptr)
-        return;
-    const unsigned long long line = s.anchors ? s.line - s.first_line + 1 : s.lines_seen + 1;
-    std::fprintf(stderr, "%s: %s: binary data (a NUL byte at line %llu): shown as text\n",
-                 names.program_name, names.input_name, line);
+    decode_note note = {};
+    note.kind = NOTE_BINARY;
+    note.line = s.anchors ? s.line - s.first_line + 1 : s.lines_seen + 1;
+    add_note(s.in->decoding.report, note);
 }
 
 bool put_mark(scanner &s, int c, text_place place) {
@@ -240,16 +238,16 @@ bool start_scan(scanner &s, source &in, sink &out, const scan_choices &choices, 
     make_anchor(s);
     // The first block, as every other.
     if (s.block_edge != nullptr && !put_block_count(s, s.line - 1)) {
-        s.errors.write_error = failure_reason();
+        s.errors.write_error = out.error != 0 ? out.error : EIO;
         return false;
     }
     s.line_element_open = s.next_byte != EOF && s.line_open != nullptr;
     if (s.line_element_open && write_text(s.line_open, &out) == EOF) {
-        s.errors.write_error = failure_reason();
+        s.errors.write_error = out.error != 0 ? out.error : EIO;
         return false;
     }
     if (s.next_byte != EOF && s.anchors && !put_anchor(s)) {
-        s.errors.write_error = failure_reason();
+        s.errors.write_error = out.error != 0 ? out.error : EIO;
         return false;
     }
     return true;

@@ -272,7 +272,7 @@ bool opens_module_line(source &in, const char *word, std::size_t length, int c, 
 stream_errors scan_older(const markup_profile &profile, std::FILE *in, std::FILE *out);
 
 // The scan of a profile that reads every token as the compiler does.
-stream_errors scan_tokens(const markup_profile &profile, const scan_choices &choices, std::FILE *in,
-                          std::FILE *out);
+stream_errors scan_tokens(const markup_profile &profile, const scan_choices &choices,
+                          page_reader in, sink &out);
 
 #endif

@@ -121,6 +121,7 @@ struct token_rules {
     unsigned char hold_from[256]; // how much of a word that starts with the byte is held back
     measured_tag keyword_open, keyword_close;
     mark_tags comment, string, chr;
+    mark_tags header; // a header name's: the string's unless the profile has its own
     measured_tag number_open, number_close, directive_open, directive_close;
     const keyword_set *keywords;
     bool raw_strings;
@@ -284,6 +285,9 @@ token_rules make_token_rules(const markup_profile &profile) {
     r.number_open = measure(marks.number_open);
     r.number_close = measure(marks.number_close);
     r.chr = {measure(marks.char_open), measure(marks.char_close)};
+    r.header = marks.header_open != nullptr
+                   ? mark_tags{measure(marks.header_open), measure(marks.header_close)}
+                   : r.string;
     r.directive_open = measure(marks.directive_open);
     r.directive_close = measure(marks.directive_close);
     r.keywords = profile.keywords;
@@ -688,7 +692,7 @@ bool put_held(const held_blanks &held, sink *out) {
 int put_header_name(const token_rules &r, scanner &s, bool opened) {
     source &in = *s.in;
     sink *const out = s.out;
-    if ((!opened && !put_tag(r.string.open, out)) || !put_text("&lt;", out))
+    if ((!opened && !put_tag(r.header.open, out)) || !put_text("&lt;", out))
         return WRITE_FAILED;
     held_blanks held = {{}, 0, 0};
     for (int c = read_byte(in);; c = read_byte(in)) {
@@ -697,12 +701,12 @@ int put_header_name(const token_rules &r, scanner &s, bool opened) {
             if (!put_held(held, out))
                 return WRITE_FAILED;
             held.first = held.count = 0;
-            c = put_splices(s, c, &r.string);
+            c = put_splices(s, c, &r.header);
             if (c == WRITE_FAILED)
                 return WRITE_FAILED;
         }
         if (c == '\n' || c == '\r' || c == EOF)
-            return put_tag(r.string.close, out) && put_held(held, out) ? c : WRITE_FAILED;
+            return put_tag(r.header.close, out) && put_held(held, out) ? c : WRITE_FAILED;
         if (c == ' ' || c == '\t') {
             if (held.count < most_held_blanks) {
                 held.bytes[(held.first + held.count++) % most_held_blanks] = static_cast<char>(c);
@@ -718,7 +722,7 @@ int put_header_name(const token_rules &r, scanner &s, bool opened) {
             return WRITE_FAILED;
         held.first = held.count = 0;
         if (c == '>')
-            return put_tag(r.string.close, out) ? read_byte(in) : WRITE_FAILED;
+            return put_tag(r.header.close, out) ? read_byte(in) : WRITE_FAILED;
     }
 }
 
@@ -737,9 +741,9 @@ int put_header_after(const token_rules &r, scanner &s, int c) {
         const int next = byte_after_splices(in, c);
         if (c != '\\' || next == '\\' || (next != '<' && next != ' ' && next != '\t'))
             break;
-        if (next == '<' && !put_tag(r.string.open, s.out))
+        if (next == '<' && !put_tag(r.header.open, s.out))
             return WRITE_FAILED;
-        c = put_splices(s, c, next == '<' ? &r.string : nullptr);
+        c = put_splices(s, c, next == '<' ? &r.header : nullptr);
         if (c == WRITE_FAILED)
             return WRITE_FAILED;
         if (next == '<')
@@ -1245,15 +1249,13 @@ int put_suffix(const token_rules &r, scanner &s, int c, bool after_string) {
 } // namespace
 
 MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile,
-                                          const scan_choices &choices, std::FILE *file,
-                                          std::FILE *page_file) {
+                                          const scan_choices &choices, page_reader reader,
+                                          sink &out) {
     const token_rules r = make_token_rules(profile);
     source in;
-    start_source(in, file, choices.replace_tabs, choices.decoding);
+    start_source(in, reader, choices.replace_tabs, choices.decoding);
     // Plain text has no code for ISO-2022-JP to hide.
     in.guards_code = !profile.tokens->plain_text;
-    sink out;
-    start_sink(out, page_file);
     scanner s;
     const bool room = r.keyword_open.length != 0 && r.keyword_open.length <= tag_room &&
                       r.keyword_close.length <= tag_room;
@@ -1297,8 +1299,7 @@ MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile,
     s.errors.read_error = in.read_error;
     finish_decoding(in);
     if (scan_state == SCAN_FAILED) {
-        // Nothing has been written since the failure, so errno still holds it.
-        s.errors.write_error = failure_reason();
+        s.errors.write_error = out.error != 0 ? out.error : EIO;
         return s.errors;
     }
     // Without their closing tags the page would not be well-formed; in
@@ -1311,7 +1312,7 @@ MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile,
     else if (scan_state == SCAN_CHAR)
         closing = &r.chr.close;
     if ((closing != nullptr && !s.mark_closed && !put_tag(*closing, &out)) ||
-        (s.line_element_open && write_text(s.line_close, &out) == EOF) || !flush_sink(out))
-        s.errors.write_error = failure_reason();
+        (s.line_element_open && write_text(s.line_close, &out) == EOF))
+        s.errors.write_error = out.error != 0 ? out.error : EIO;
     return s.errors;
 }

@@ -300,9 +300,11 @@ for name in PROGRAMS:
                 name, opener), not wrong, '; '.join(wrong[:3]))
 
         # Every write of the page failing in turn, with standard output
-        # unbuffered, so that each start or close tag, anchor, run and byte
-        # (a byte-order mark's among them) is a write(2) of its own: the run
-        # stops right there, with its reason, whichever write it was.
+        # unbuffered, so that each write of the program is a write(2) of its
+        # own: the older programs' every tag, anchor, run and byte (a
+        # byte-order mark's among them), morvel-html5's every block of its
+        # page. The run stops right there, with its reason, whichever write
+        # it was.
         if STDBUF:
             unbuffered = [STDBUF, '-o0', *command(name)]
             asan = os.environ.get('ASAN_OPTIONS', '')
@@ -310,6 +312,8 @@ for name in PROGRAMS:
                        'verify_asan_link_order=0')
             source = (b'\xef\xbb\xbf#include <a.h>\nint x = 1; u8"s" \'c\' /* c */ R"(r)"'
                       b' 0x1p-3 // d\n#define Y 2\n')
+            if name in TOKENS:
+                source += b'int x = 1; u8"s" \'c\' /* c */ R"(r)" 0x1p-3 // d\n' * 500
             whole = expected_page(name, source)
             with tempfile.NamedTemporaryFile() as log:
                 subprocess.run([STRACE, '-o', log.name, '-e', 'trace=write', '-s', '16',
@@ -322,10 +326,9 @@ for name in PROGRAMS:
                     sum(sizes) == len(whole) and len(sizes) > 20, '%d writes, %d of %d bytes' % (
                         len(sizes), sum(sizes), len(whole)))
             if name in TOKENS:
-                # The scanner's first write: the first block's count and anchor.
-                r.check(name + ' unbuffered: the first block has a write of its own',
-                        any(l.startswith('write(1, "<span class=\\"li') for l in writes),
-                        repr(writes[:6]))
+                # A block at a time, whatever stdio's buffer.
+                r.check(name + ' unbuffered: the page goes out in blocks of 8 KiB',
+                        all(size == 8192 for size in sizes[:-1]), repr(sizes[:6]))
             wrong = []
             for nth in range(1, len(sizes) + 1):
                 with tempfile.TemporaryFile() as out:

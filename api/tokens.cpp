@@ -1,0 +1,219 @@
+#include "api/tokens.h"
+
+#include <cstring>
+
+#include "api/memory_source.h"
+#include "decode/decode.h"
+#include "page/sink.h"
+#include "scan/scan.h"
+
+// The spans come from the page writer itself, so that they are the page's
+// marks by construction: the scan runs with a profile whose tags are two
+// bytes that no page text holds (an opening 0x01 and the kind, a closing
+// 0x02), and the page it writes is read back as it goes, counting the
+// characters it shows. Every character of the text is shown as one: itself,
+// an entity, or a span for bad bytes or a control.
+
+namespace {
+
+enum : unsigned char { TAG_OPEN = 0x01, TAG_CLOSE = 0x02 };
+
+constexpr const char *kind_tags[] = {
+    "",         "\x01\x01", "\x01\x02", "\x01\x03", "\x01\x04",
+    "\x01\x05", "\x01\x06", "\x01\x07",
+};
+constexpr const char *close_tag = "\x02";
+
+const token_marks code_marks = {
+    kind_tags[MORVEL_NUMBER], close_tag, kind_tags[MORVEL_CHAR],        close_tag,
+    kind_tags[MORVEL_DIRECTIVE], close_tag, false, kind_tags[MORVEL_HEADER_NAME], close_tag,
+};
+const token_marks text_marks = {"", "", "", "", "", "", true, nullptr, nullptr};
+
+// The language's profile with the tags above, and neither anchors nor blocks.
+markup_profile token_profile(const markup_profile &language) {
+    markup_profile p = language;
+    const bool text = language.tokens->plain_text;
+    p.keyword_open = text ? "" : kind_tags[MORVEL_KEYWORD];
+    p.keyword_close = text ? "" : close_tag;
+    p.comment_open = text ? "" : kind_tags[MORVEL_COMMENT];
+    p.comment_close = text ? "" : close_tag;
+    p.string_open = text ? "" : kind_tags[MORVEL_STRING];
+    p.string_close = text ? "" : close_tag;
+    p.line_anchors = false;
+    p.tokens = text ? &text_marks : &code_marks;
+    p.parts = nullptr;
+    return p;
+}
+
+enum : unsigned char { READ_TEXT, READ_KIND, READ_MARKUP, READ_ENTITY, READ_SHOWN };
+
+constexpr std::size_t most_depth = 4;
+
+struct collector {
+    morvel_token *tokens;
+    std::size_t room;
+    std::size_t count;
+    bool utf_16;
+    unsigned long long at; // characters, or UTF-16 units, shown so far
+    unsigned char state;
+    char markup[24];
+    std::size_t markup_length;
+    std::size_t open[most_depth]; // the spans open, innermost last
+    std::size_t depth;
+};
+
+void open_span(collector &c, unsigned kind, bool nested_mark) {
+    const std::size_t index = c.count++;
+    if (index < c.room)
+        c.tokens[index] = {kind, static_cast<std::size_t>(c.at), nested_mark ? 1u : 0u};
+    if (!nested_mark && c.depth < most_depth)
+        c.open[c.depth++] = index;
+}
+
+void close_span(collector &c) {
+    if (c.depth == 0)
+        return;
+    const std::size_t index = c.open[--c.depth];
+    if (index < c.room)
+        c.tokens[index].length = static_cast<std::size_t>(c.at) - c.tokens[index].start;
+}
+
+bool starts(const collector &c, const char *text) {
+    const std::size_t n = std::strlen(text);
+    return c.markup_length >= n && std::memcmp(c.markup, text, n) == 0;
+}
+
+int read_page(void *context, const char *bytes, std::size_t length) {
+    collector &c = *static_cast<collector *>(context);
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        switch (c.state) {
+        case READ_KIND:
+            open_span(c, b, false);
+            c.state = READ_TEXT;
+            break;
+        case READ_MARKUP:
+            if (b != '>') {
+                if (c.markup_length < sizeof c.markup)
+                    c.markup[c.markup_length++] = static_cast<char>(b);
+                break;
+            }
+            c.state = READ_TEXT;
+            // A span of bad bytes or a control shows one character.
+            if (starts(c, "span class=\"bad\"") || starts(c, "span class=\"control\"")) {
+                open_span(c, starts(c, "span class=\"bad\"") ? MORVEL_BAD : MORVEL_CONTROL, true);
+                ++c.at;
+                c.state = READ_SHOWN;
+            }
+            break;
+        case READ_SHOWN:
+            if (b == '<') {
+                c.markup_length = 0;
+                c.state = READ_MARKUP;
+            }
+            break;
+        case READ_ENTITY:
+            if (b == ';')
+                c.state = READ_TEXT;
+            break;
+        default:
+            if (b == TAG_OPEN) {
+                c.state = READ_KIND;
+            } else if (b == TAG_CLOSE) {
+                close_span(c);
+            } else if (b == '<') {
+                c.markup_length = 0;
+                c.state = READ_MARKUP;
+            } else if (b == '&') {
+                ++c.at;
+                c.state = READ_ENTITY;
+            } else if ((b & 0xC0) != 0x80) {
+                c.at += c.utf_16 && b >= 0xF0 ? 2 : 1;
+            }
+            break;
+        }
+    }
+    return 0;
+}
+
+// From characters to the source's bytes, forward only: a decoder's steps
+// over the bytes, each shown as one character or none.
+struct byte_walk {
+    const unsigned char *bytes;
+    std::size_t length;
+    std::size_t at;
+    unsigned long long shown;
+    text_encoding encoding;
+    iso_reading iso;
+};
+
+std::size_t byte_at(byte_walk &w, unsigned long long character) {
+    while (w.shown < character && w.at < w.length) {
+        const decode_step step = decode_step_at(w.encoding, w.iso, w.bytes + w.at, w.length - w.at);
+        w.at += step.length != 0 ? step.length : 1;
+        w.shown += step.shown ? 1 : 0;
+    }
+    return w.at;
+}
+
+// Every start and end, in the order they stand in the text: a span's end
+// comes before the next span's start unless that one is inside it.
+void to_bytes(morvel_token *tokens, std::size_t count, byte_walk &w) {
+    struct open_span {
+        std::size_t index;
+        unsigned long long end; // in characters
+    };
+    open_span open[most_depth];
+    std::size_t depth = 0;
+    const auto end_span = [&](const open_span &span) {
+        morvel_token &t = tokens[span.index];
+        t.length = byte_at(w, span.end) - t.start;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned long long start = tokens[i].start;
+        while (depth != 0 && open[depth - 1].end <= start)
+            end_span(open[--depth]);
+        const open_span span = {i, start + tokens[i].length};
+        tokens[i].start = byte_at(w, start);
+        if (depth < most_depth)
+            open[depth++] = span;
+        else
+            end_span(span);
+    }
+    while (depth != 0)
+        end_span(open[--depth]);
+}
+
+} // namespace
+
+long collect_tokens(const char *source, std::size_t length, const choices_of_run &run,
+                    unsigned offsets, morvel_token *tokens, std::size_t room) {
+    const markup_profile profile = token_profile(*run.profile);
+    decode_report report = {};
+    decode_choices decoding = run.page.decoding;
+    decoding.report = &report;
+    const scan_choices scan = {"",      false, 0,       0, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, 0,     decoding};
+    collector c = {};
+    c.tokens = tokens;
+    c.room = tokens != nullptr ? room : 0;
+    c.utf_16 = offsets == MORVEL_UTF16;
+    c.state = READ_TEXT;
+    memory_source in = {source, length};
+    sink out;
+    start_sink(out, {read_page, &c});
+    scan_source(profile, scan, {read_memory, &in}, out);
+    flush_sink(out);
+    if (offsets == MORVEL_BYTES) {
+        byte_walk w = {reinterpret_cast<const unsigned char *>(source), length, 0, 0,
+                       report.encoding, {0, 0, false}};
+        std::size_t mark = 0;
+        const text_encoding marked = encoding_at_start(w.bytes, length, mark);
+        if (decoding.encoding == ENCODING_AUTO ? marked != ENCODING_AUTO
+                                               : marked == decoding.encoding)
+            w.at = mark;
+        to_bytes(tokens, c.count < c.room ? c.count : c.room, w);
+    }
+    return static_cast<long>(c.count);
+}
