@@ -18,6 +18,10 @@ install(TARGETS morvel_static EXPORT morvel-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(FILES api/morvel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
+# Found from its own place, so that a package installed anywhere finds
+# its files.
+file(RELATIVE_PATH morvel_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" morvel_pc_to_prefix "${morvel_pc_to_prefix}")
 configure_file(api/morvel.pc.in ${PROJECT_BINARY_DIR}/morvel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/morvel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT development)

@@ -1,5 +1,6 @@
 # The packages, all named by project(VERSION):
-#   cpack -G DEB                          morvel_<version>_<arch>.deb (Linux build)
+#   cpack -G DEB                          morvel_<version>_<arch>.deb, the programs,
+#                                         libmorvel1_... and libmorvel-dev_... (Linux build)
 #   cpack -G ZIP                          morvel-<version>-win64.zip (mingw-w64 build)
 #   cpack --config CPackSourceConfig.cmake  morvel-<version>.tar.gz
 # Set SOURCE_DATE_EPOCH (python3 packaging/source_date.py: the last commit's
@@ -9,9 +10,11 @@ set(CPACK_PACKAGE_NAME morvel)
 set(CPACK_PACKAGE_VENDOR "morvel developers")
 set(CPACK_PACKAGE_CONTACT "morvel developers <morvel@example.org>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn C and C++ source into web pages")
+# The Debian packages each have their own synopsis, as the first line of
+# their description (packaging/cpack_options.cmake); the archives take this.
+set(morvel_summary "turn C and C++ source into web pages")
 # Lines of at most 80 columns, as Debian's control files want them.
-string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+set(morvel_description
   "Five small programs that turn C or C++ source into one complete web page,"
   "with its tokens marked up and the characters that markup reserves escaped."
   "morvel-html5 writes a UTF-8 HTML page, or a fragment for a page of one's"
@@ -19,16 +22,55 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "reads it; morvel-xhtml10, morvel-xhtml11, morvel-html401 and"
   "morvel-html32 write Shift_JIS pages in the older formats. One pass,"
   "constant memory.")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_options.cmake)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${morvel_summary}")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${morvel_description})
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR TGZ)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Three packages: the programs, the shared library, and what a developer
+# builds against it. The programs hold the engine themselves.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL programs library development)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME morvel)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libmorvel${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libmorvel-dev)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+    "libmorvel${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_MULTIARCH same)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_MULTIARCH same)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# ldconfig runs through dpkg's trigger, as Debian's library packages do it.
+file(WRITE ${PROJECT_BINARY_DIR}/packaging/triggers "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/triggers)
+string(JOIN "\n" CPACK_DEBIAN_PROGRAMS_DESCRIPTION "${morvel_summary}" ${morvel_description})
+string(JOIN "\n" CPACK_DEBIAN_LIBRARY_DESCRIPTION
+  "library that turns C and C++ source into web pages"
+  "libmorvel reads C and C++ source as the compiler does, in any of the"
+  "encodings that browsers read, and writes it as HTML with every token"
+  "marked: a whole page, a fragment or lines, in memory or streamed in"
+  "constant memory, with the style sheet; or gives the marked spans, for"
+  "tools that draw the code themselves. This package holds the shared"
+  "library.")
+string(JOIN "\n" CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+  "library that turns C and C++ source into web pages (development files)"
+  "libmorvel reads C and C++ source as the compiler does, in any of the"
+  "encodings that browsers read, and writes it as HTML with every token"
+  "marked, or gives the marked spans. This package holds the header"
+  "morvel.h, the static library, and the files that pkg-config and CMake"
+  "find it by.")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/compress_docs.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/library_scripts.cmake)
 
 # What the README's first command needs to build and test, and nothing of
 # git, build folders or npm's packages. The patterns are anchored at the

@@ -5,9 +5,11 @@ if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
 find_program(MORVEL_GZIP gzip REQUIRED)
-file(GLOB_RECURSE docs LIST_DIRECTORIES false
+file(GLOB docs LIST_DIRECTORIES false
      "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/man/man1/*.1"
-     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/doc/morvel/changelog")
+     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/doc/*/changelog"
+     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/*/share/man/man1/*.1"
+     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/*/share/doc/*/changelog")
 foreach(doc IN LISTS docs)
   execute_process(COMMAND ${MORVEL_GZIP} -9n "${doc}" RESULT_VARIABLE failed)
   if(failed)
