@@ -39,15 +39,18 @@ def source_date_epoch(tree=source_dir):
 ENV = dict(os.environ, SOURCE_DATE_EPOCH=source_date_epoch())
 
 
-def make(out, *args, build=build_dir):
-    """Runs cpack in a build folder, writing into out; gives the one package made."""
+def make(out, *args, build=build_dir, count=1):
+    """Runs cpack in a build folder, writing into out; gives the one package
+    made, or the list of the count made."""
     done = subprocess.run([cpack, '-B', out, *args], cwd=build, env=ENV, capture_output=True,
                           text=True, timeout=600)
-    made = [f for f in os.listdir(out) if os.path.isfile(os.path.join(out, f))] if \
+    made = sorted(f for f in os.listdir(out) if os.path.isfile(os.path.join(out, f))) if \
         os.path.isdir(out) else []
     r.check('cpack %s in %s' % (' '.join(args), os.path.basename(build)),
-            done.returncode == 0 and len(made) == 1, done.stdout[-500:] + done.stderr[-500:])
-    return os.path.join(out, made[0]) if len(made) == 1 else None
+            done.returncode == 0 and len(made) == count, done.stdout[-500:] + done.stderr[-500:])
+    if len(made) != count:
+        return None
+    return os.path.join(out, made[0]) if count == 1 else [os.path.join(out, f) for f in made]
 
 
 def read(path):
@@ -60,6 +63,7 @@ with open(os.path.join(source_dir, 'docs', 'sample.cpp'), 'rb') as f:
 # The sample of the README's first command, named as it names it.
 UTF8_SAMPLE = 'docs/sample.utf8.cpp'
 work = tempfile.mkdtemp(prefix='packages-', dir=build_dir)
+debs = None
 try:
     if WINDOWS:
         # The programs as linked carry no link time: the PE header's time
@@ -97,8 +101,10 @@ try:
                 want = {top + 'bin/morvel-%s.exe' % n for n in PROGRAMS}
                 want |= {top + 'share/doc/morvel/morvel-%s.txt' % n for n in PROGRAMS}
                 want |= {top + 'share/doc/morvel/README.md', top + 'share/doc/morvel/LICENSE'}
-                r.check('zip holds the programs, their man pages as text, the README and '
-                        'the licence',
+                want |= {top + 'bin/libmorvel.dll', top + 'lib/libmorvel.dll.a',
+                         top + 'lib/libmorvel.a', top + 'include/morvel.h'}
+                r.check('zip holds the programs, the library (DLL, import and static library, '
+                        'header), the man pages as text, the README and the licence',
                         want <= names, 'missing %s' % sorted(want - names))
                 r.check('zip leaves out the filters for cgit and gitweb',
                         not any('/lib/morvel/' in n for n in names), repr(sorted(names)))
@@ -119,7 +125,11 @@ try:
     if not shutil.which('dpkg-deb'):
         missing('dpkg-deb', 'Debian package')
     else:
-        deb = make(os.path.join(work, 'deb'), '-G', 'DEB')
+        debs = make(os.path.join(work, 'deb'), '-G', 'DEB', count=3)
+        by_name = {os.path.basename(d).split('_')[0]: d for d in debs or []}
+        deb = by_name.get('morvel')
+        r.check('three packages: morvel, libmorvel1, libmorvel-dev',
+                sorted(by_name) == ['libmorvel-dev', 'libmorvel1', 'morvel'], repr(sorted(by_name)))
         if deb:
             arch = subprocess.run(['dpkg-deb', '-f', deb, 'Architecture'], capture_output=True,
                                   text=True).stdout.strip()
@@ -181,13 +191,51 @@ try:
                     if mark not in dynamic]
                 r.check(name + ' from the deb is hardened', not lacking, 'no ' + ', '.join(lacking))
 
+            # The library's packages.
+            def listing_of(package):
+                out = subprocess.run(['dpkg-deb', '-c', package], capture_output=True,
+                                     text=True).stdout
+                return set(re.findall(r' \./(\S+?)(?: -> \S+)?$', out, re.M))
+
+            def control_of(package, field):
+                return subprocess.run(['dpkg-deb', '-f', package, field], capture_output=True,
+                                      text=True).stdout.strip()
+            library = by_name.get('libmorvel1')
+            development = by_name.get('libmorvel-dev')
+            if library:
+                files = listing_of(library)
+                r.check('libmorvel1 holds the shared library under its soname, copyright and '
+                        'changelog, nothing more',
+                        {f.rsplit('/', 1)[-1] for f in files if not f.endswith('/')} ==
+                        {'libmorvel.so.1', 'libmorvel.so.1.0.0', 'copyright', 'changelog.gz'},
+                        repr(sorted(files)))
+                scripts = subprocess.run(['dpkg-deb', '-I', library], capture_output=True,
+                                         text=True).stdout
+                r.check('libmorvel1 runs ldconfig by trigger, no maintainer script, with shlibs',
+                        'triggers' in scripts and 'shlibs' in scripts and
+                        'postinst' not in scripts and 'postrm' not in scripts, scripts)
+                r.check('libmorvel1 control fields', control_of(library, 'Section') == 'libs' and
+                        control_of(library, 'Description').startswith('library'),
+                        control_of(library, 'Description')[:80])
+            if development:
+                files = listing_of(development)
+                names = {f.rsplit('/', 1)[-1] for f in files if not f.endswith('/')}
+                r.check('libmorvel-dev holds the header, the .so link, the static library, '
+                        'morvel.pc and the CMake package',
+                        {'morvel.h', 'libmorvel.so', 'libmorvel.a', 'morvel.pc', 'morvelConfig.cmake',
+                         'morvelConfigVersion.cmake', 'morvel-targets.cmake'} <= names,
+                        repr(sorted(names)))
+                r.check('libmorvel-dev needs this libmorvel1',
+                        control_of(development, 'Depends') == 'libmorvel1 (= %s)' % version,
+                        control_of(development, 'Depends'))
+
             if shutil.which('lintian'):
-                done = subprocess.run(['lintian', '--allow-root', deb], capture_output=True,
+                done = subprocess.run(['lintian', '--allow-root', *debs], capture_output=True,
                                       text=True, timeout=600)
-                errors = [line for line in done.stdout.splitlines() if line.startswith('E:')]
-                r.check('lintian reports no error', not errors and
+                said = [line for line in done.stdout.splitlines() if line[:2] in ('E:', 'W:')]
+                r.check('lintian reports no error or warning on the three packages', not said and
                         'lintian' not in done.stderr.lower().replace('running with', ''),
-                        '\n'.join(errors) + done.stderr[-300:])
+                        '\n'.join(said) + done.stderr[-300:])
             else:
                 missing('lintian', 'lintian')
 
@@ -245,12 +293,12 @@ try:
             if again:
                 r.check('the tarball made from the tarball has the same bytes',
                         read(again) == read(tarball))
-            if deb:
-                deb_again = make(os.path.join(work, 'deb-again'), '-G', 'DEB',
-                                 build=os.path.join(unpacked, 'build'))
-                if deb_again:
-                    r.check('a second build makes the same deb, byte for byte',
-                            read(deb_again) == read(deb))
+            if debs:
+                debs_again = make(os.path.join(work, 'deb-again'), '-G', 'DEB',
+                                  build=os.path.join(unpacked, 'build'), count=3)
+                if debs_again:
+                    r.check('a second build makes the same three debs, byte for byte',
+                            [read(d) for d in debs_again] == [read(d) for d in debs])
 finally:
     shutil.rmtree(work, ignore_errors=True)
 r.finish()

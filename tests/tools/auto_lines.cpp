@@ -4,7 +4,7 @@
 // process for each would take minutes. Made through the library.
 #include <cstdio>
 
-#include "morvel.h"
+#include "api/morvel.h"
 
 int main() {
     morvel_options options;
