@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test: where clang and its fuzzer runtime are installed, a bounded run
 # of the fuzzer (MORVEL_FUZZ_SECONDS, 60 by default; 0 leaves it out); then
-# the suite on a normal build with warnings as errors, on a sanitizer build,
+# the suite on a normal build with warnings as errors, the library's threads
+# under ThreadSanitizer, on a sanitizer build,
 # on builds with the POSIX stdio calls and no GNU extensions, with
 # -funsigned-char and with libc++, and on the Windows build under Wine where
 # those toolchains are installed. Under CI (CI=true) a skipped test or a
@@ -127,12 +128,30 @@ fi
 
 suite default "the whole suite, warnings as errors"
 
+# Threads converting at once, under ThreadSanitizer: the library built with
+# it, and the library test's C program, each thread converting its own
+# source over and over against one run alone.
+if links clang++ -fsanitize=thread && command -v clang >/dev/null; then
+  tsan=$out/tsan
+  echo "== the library's threads under ThreadSanitizer (build-tests/tsan)"
+  cmake -S . -B "$tsan" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBUILD_TESTING=OFF -DMORVEL_WERROR=ON -DCMAKE_CXX_FLAGS=-fsanitize=thread >/dev/null
+  # The static library, so that the program brings the sanitizer's runtime.
+  cmake --build "$tsan" -j "$jobs" --target morvel_static >/dev/null
+  clang -std=c99 -pedantic -Wall -Wextra -Werror -fsanitize=thread -g \
+    tests/library/use_morvel.c -Iapi "$tsan/libmorvel.a" -lpthread -o "$tsan/use_morvel"
+  TSAN_OPTIONS=halt_on_error=1:exitcode=66 "$tsan/use_morvel" threads page \
+    api/*.cpp decode/*.cpp scan/*.cpp page/*.cpp docs/*.cpp tests/browser/*.cpp
+else
+  cannot "ThreadSanitizer: clang with its thread sanitizer runtime is not installed (Debian: clang, libclang-rt-dev)"
+fi
+
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # The packages are tested on the default build and the Windows one: a
 # package of these variants is not what a user installs.
 variant=-DMORVEL_TEST_PACKAGES=OFF
 suite sanitize "the suite with the address and undefined-behaviour sanitizers" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" \
-  -DCMAKE_EXE_LINKER_FLAGS="$sanitize" $variant
+  -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" $variant
 
 # The macOS and BSD path, with no GNU extension declared, so that a GNU-only
 # call there does not build; and char unsigned as on ARM and PowerPC.
