@@ -55,8 +55,8 @@ void give_report(const decode_report &found, morvel_report *report) {
         const decode_note &note = found.notes[i];
         morvel_place &place = report->places[count++];
         std::memset(&place, 0, sizeof place);
-        place.kind = note.kind == NOTE_BAD_BYTES ? MORVEL_PLACE_BAD_BYTES
-                     : note.kind == NOTE_BIDI    ? MORVEL_PLACE_BIDI
+        place.kind = note.kind == NOTE_BAD_BYTES  ? MORVEL_PLACE_BAD_BYTES
+                     : note.kind == NOTE_BIDI     ? MORVEL_PLACE_BIDI
                      : note.kind == NOTE_AS_BYTES ? MORVEL_PLACE_AS_BYTES
                                                   : MORVEL_PLACE_BINARY;
         place.line = note.line;

@@ -62,17 +62,17 @@ enum { MORVEL_SCHEME_AUTO = 0, MORVEL_SCHEME_LIGHT = 1, MORVEL_SCHEME_DARK = 2 }
    caller built with an older header has. Strings are UTF-8, and are
    read during the call only. */
 typedef struct morvel_options {
-    size_t size;              /* sizeof (morvel_options), set by morvel_options_init */
-    int mode;                 /* MORVEL_PAGE, MORVEL_FRAGMENT or MORVEL_LINES (--lines) */
-    int language;             /* MORVEL_CPP, MORVEL_C or MORVEL_TEXT (--language) */
-    const char *encoding;     /* a label, as --encoding takes; NULL or "auto": decided by the bytes */
-    const char *title;        /* the page's title; NULL: "Source" */
-    const char *id_prefix;    /* before the L of each line's id; NULL: none */
-    unsigned tab_size;        /* a tab's columns as shown; 0: 8 */
-    unsigned replace_tabs;    /* tabs become spaces to the next multiple; 0: tabs stay */
-    int scheme;               /* MORVEL_SCHEME_AUTO, _LIGHT or _DARK */
-    const char *scope;        /* the sheet's selector for the block; NULL: pre.code */
-    const char *lang;         /* the page's language tag; NULL: und */
+    size_t size;           /* sizeof (morvel_options), set by morvel_options_init */
+    int mode;              /* MORVEL_PAGE, MORVEL_FRAGMENT or MORVEL_LINES (--lines) */
+    int language;          /* MORVEL_CPP, MORVEL_C or MORVEL_TEXT (--language) */
+    const char *encoding;  /* a label, as --encoding takes; NULL or "auto": decided by the bytes */
+    const char *title;     /* the page's title; NULL: "Source" */
+    const char *id_prefix; /* before the L of each line's id; NULL: none */
+    unsigned tab_size;     /* a tab's columns as shown; 0: 8 */
+    unsigned replace_tabs; /* tabs become spaces to the next multiple; 0: tabs stay */
+    int scheme;            /* MORVEL_SCHEME_AUTO, _LIGHT or _DARK */
+    const char *scope;     /* the sheet's selector for the block; NULL: pre.code */
+    const char *lang;      /* the page's language tag; NULL: und */
     unsigned long first_line; /* the first line's number; 0: 1 */
     const char *mark_lines;   /* lines with a band, "3,7-9,12"; NULL: none */
     int wrap;                 /* nonzero: long lines wrap (--wrap) */
@@ -97,14 +97,14 @@ enum {
 enum { MORVEL_AS_BYTES_IN_CODE = 0, MORVEL_AS_BYTES_BAD = 1, MORVEL_AS_BYTES_LONG = 2 };
 
 typedef struct morvel_place {
-    int kind;                     /* MORVEL_PLACE_... */
-    unsigned long long line;      /* from 1, whatever first_line numbers */
-    unsigned long long column;    /* from 1, in the source's bytes; 0 for a binary place */
-    unsigned char bytes[3];       /* MORVEL_PLACE_BAD_BYTES: the bytes, */
-    unsigned byte_count;          /* 1 to 3 of them, */
-    const char *encoding;         /* and the encoding they are not (a static string) */
-    unsigned long code_point;     /* MORVEL_PLACE_BIDI */
-    int why;                      /* MORVEL_PLACE_AS_BYTES: MORVEL_AS_BYTES_... */
+    int kind;                  /* MORVEL_PLACE_... */
+    unsigned long long line;   /* from 1, whatever first_line numbers */
+    unsigned long long column; /* from 1, in the source's bytes; 0 for a binary place */
+    unsigned char bytes[3];    /* MORVEL_PLACE_BAD_BYTES: the bytes, */
+    unsigned byte_count;       /* 1 to 3 of them, */
+    const char *encoding;      /* and the encoding they are not (a static string) */
+    unsigned long code_point;  /* MORVEL_PLACE_BIDI */
+    int why;                   /* MORVEL_PLACE_AS_BYTES: MORVEL_AS_BYTES_... */
 } morvel_place;
 
 #define MORVEL_REPORT_PLACES 22

@@ -19,14 +19,20 @@ namespace {
 enum : unsigned char { TAG_OPEN = 0x01, TAG_CLOSE = 0x02 };
 
 constexpr const char *kind_tags[] = {
-    "",         "\x01\x01", "\x01\x02", "\x01\x03", "\x01\x04",
-    "\x01\x05", "\x01\x06", "\x01\x07",
+    "", "\x01\x01", "\x01\x02", "\x01\x03", "\x01\x04", "\x01\x05", "\x01\x06", "\x01\x07",
 };
 constexpr const char *close_tag = "\x02";
 
 const token_marks code_marks = {
-    kind_tags[MORVEL_NUMBER], close_tag, kind_tags[MORVEL_CHAR],        close_tag,
-    kind_tags[MORVEL_DIRECTIVE], close_tag, false, kind_tags[MORVEL_HEADER_NAME], close_tag,
+    kind_tags[MORVEL_NUMBER],
+    close_tag,
+    kind_tags[MORVEL_CHAR],
+    close_tag,
+    kind_tags[MORVEL_DIRECTIVE],
+    close_tag,
+    false,
+    kind_tags[MORVEL_HEADER_NAME],
+    close_tag,
 };
 const token_marks text_marks = {"", "", "", "", "", "", true, nullptr, nullptr};
 
@@ -193,8 +199,8 @@ long collect_tokens(const char *source, std::size_t length, const choices_of_run
     decode_report report = {};
     decode_choices decoding = run.page.decoding;
     decoding.report = &report;
-    const scan_choices scan = {"",      false, 0,       0, nullptr, nullptr, nullptr, nullptr,
-                               nullptr, 0,     decoding};
+    const scan_choices scan = {"",      false,   0,       0, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, 0, decoding};
     collector c = {};
     c.tokens = tokens;
     c.room = tokens != nullptr ? room : 0;
@@ -206,8 +212,12 @@ long collect_tokens(const char *source, std::size_t length, const choices_of_run
     scan_source(profile, scan, {read_memory, &in}, out);
     flush_sink(out);
     if (offsets == MORVEL_BYTES) {
-        byte_walk w = {reinterpret_cast<const unsigned char *>(source), length, 0, 0,
-                       report.encoding, {0, 0, false}};
+        byte_walk w = {reinterpret_cast<const unsigned char *>(source),
+                       length,
+                       0,
+                       0,
+                       report.encoding,
+                       {0, 0, false}};
         std::size_t mark = 0;
         const text_encoding marked = encoding_at_start(w.bytes, length, mark);
         if (decoding.encoding == ENCODING_AUTO ? marked != ENCODING_AUTO

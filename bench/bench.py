@@ -241,11 +241,54 @@ def paint_table(node_modules):
     return '\n'.join(rows)
 
 
+SNIPPET_LINES = 20
+
+
+def library_table():
+    """The one-call form against the command: calls a second on a 20-line
+    snippet against a process of morvel-html5 for each, and seconds on the
+    2 MiB corpus against the command's (hyperfine's median)."""
+    sh('cmake', '--build', BUILD, '-j', str(os.cpu_count() or 2), '--target', 'morvel_static',
+       stdout=subprocess.DEVNULL)
+    program = os.path.join(BUILD, 'one_call')
+    sh(os.environ.get('CC', 'cc'), '-O2', '-std=c99', '-o', program,
+       os.path.join(HERE, 'one_call.c'), '-I' + os.path.join(ROOT, 'api'),
+       os.path.join(BUILD, 'libmorvel.a'))
+    small = corpus(2 * MIB)
+    with open(small, 'rb') as f:
+        lines = f.read().split(b'\n')
+    snippet = os.path.join(OUT, 'snippet.cpp')
+    with open(snippet, 'wb') as out:
+        out.write(b'\n'.join(lines[1000:1000 + SNIPPET_LINES]) + b'\n')
+    html5 = os.path.join(BUILD, 'morvel-html5')
+    per_call = float(subprocess.run([program, snippet, '20000', '9'], check=True,
+                                    capture_output=True, text=True).stdout)
+    spawn = hyperfine([('morvel-html5', '%s --fragment < %s > /dev/null' % (
+        shlex.quote(html5), shlex.quote(snippet)))], runs=200)['morvel-html5'][0]
+    call_large = float(subprocess.run([program, small, '1', '9'], check=True,
+                                      capture_output=True, text=True).stdout)
+    command_large = hyperfine([('morvel-html5', '%s --fragment < %s > /dev/null' % (
+        shlex.quote(html5), shlex.quote(small)))], runs=20)['morvel-html5'][0]
+    return '\n'.join([
+        'libmorvel\'s one call (`morvel_to_html`, a fragment, the page freed each time) against '
+        'morvel-html5 (`bench/bench.py --library`):', '',
+        '| input | one call | morvel-html5 | ratio | goal | met |', '|---|---|---|---|---|---|',
+        '| a %d-line snippet (%d bytes) | %.1f µs, %.0f calls/s | %.2f ms a process, %.0f/s | %.0f× '
+        'as many | — | — |' % (
+            SNIPPET_LINES, os.path.getsize(snippet), per_call * 1e6, 1 / per_call, spawn * 1e3,
+            1 / spawn, spawn / per_call),
+        '| 2 MiB corpus | %.2f ms | %.2f ms | %.3f | within 5 %% | %s |' % (
+            call_large * 1e3, command_large * 1e3, call_large / command_large,
+            'yes' if call_large <= 1.05 * command_large else '**no**')])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--output', help='also write the table to this file')
     parser.add_argument('--instructions', action='store_true',
                         help='only count instructions per byte for each program')
+    parser.add_argument('--library', action='store_true',
+                        help='only time libmorvel\'s one call against morvel-html5')
     parser.add_argument('--paint', metavar='NODE_MODULES',
                         help='only time Chromium\'s first paint of a 300,000-line page, '
                              'morvel-html5\'s beside Pygments\', with the playwright-core there')
@@ -254,6 +297,9 @@ def main():
     morvel, copy = build()
     if options.paint:
         print(paint_table(options.paint))
+        return
+    if options.library:
+        print(library_table())
         return
     small = corpus(2 * MIB)
     empty = os.path.join(OUT, 'empty.cpp')

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "decode/decode_tables.h"
+#include "decode/source.h"
 #include "page/escape.h"
 #include "page/sink.h"
-#include "decode/source.h"
 #include "platform/stdio_calls.h"
 
 // Each encoding is read as the WHATWG Encoding Standard's decoder reads
@@ -462,7 +462,7 @@ unit utf_8_unit(const unsigned char *p, std::size_t left, bool ended) {
 }
 
 unit unit_in(text_encoding encoding, iso_reading &iso, const unsigned char *p, std::size_t left,
-            bool ended) {
+             bool ended) {
     switch (encoding) {
     case ENCODING_UTF_16LE:
         return utf_16_unit(p, left, ended, true);
@@ -749,7 +749,7 @@ bool put_stretch(source &in, text_place place, unsigned long long line, sink *ou
     if (!in.iso_refused && in.decoding.report != nullptr) {
         decode_note note = {};
         note.kind = NOTE_AS_BYTES;
-        note.why = stretch.reading == STRETCH_READ ? AS_BYTES_IN_CODE
+        note.why = stretch.reading == STRETCH_READ  ? AS_BYTES_IN_CODE
                    : stretch.reading == STRETCH_BAD ? AS_BYTES_BAD
                                                     : AS_BYTES_LONG;
         note.line = line;

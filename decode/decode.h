@@ -84,11 +84,11 @@ enum : unsigned char { AS_BYTES_IN_CODE, AS_BYTES_BAD, AS_BYTES_LONG };
 
 struct decode_note {
     note_kind kind;
-    unsigned char count;    // bad bytes: 1 to 3
-    unsigned char bytes[3]; // bad bytes
-    unsigned char why;      // NOTE_AS_BYTES
-    text_encoding encoding; // NOTE_BAD_BYTES: what they are not
-    std::uint32_t cp;       // NOTE_BIDI
+    unsigned char count;             // bad bytes: 1 to 3
+    unsigned char bytes[3];          // bad bytes
+    unsigned char why;               // NOTE_AS_BYTES
+    text_encoding encoding;          // NOTE_BAD_BYTES: what they are not
+    std::uint32_t cp;                // NOTE_BIDI
     unsigned long long line, column; // from 1; column 0 where a place has none
 };
 

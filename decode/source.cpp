@@ -82,9 +82,8 @@ void read_raw(source &in) {
     // block at a time. A reader may give less than asked before its end.
     std::size_t read = 0;
     while (read < source_block) {
-        const long got = in.reader.read(in.reader.context,
-                                        reinterpret_cast<char *>(in.raw + left + read),
-                                        source_block - read);
+        const long got = in.reader.read(
+            in.reader.context, reinterpret_cast<char *>(in.raw + left + read), source_block - read);
         if (got <= 0 || static_cast<unsigned long>(got) > source_block - read) {
             in.ended = true;
             if (got != 0)

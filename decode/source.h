@@ -67,14 +67,14 @@ struct source {
 
     // Decoding.
     decode_choices decoding;
-    text_encoding encoding;                    // ENCODING_AUTO until the bytes decide
-    bool at_start;                             // nothing decoded yet: a byte-order mark may come
-    unsigned char last_byte;                   // the last one decoded before the bytes decide
-    iso_reading iso;                           // ISO-2022-JP's sets in use
-    std::size_t raw_next, raw_end;             // what is read and not yet decoded
-    unsigned long long raw_offset;             // the input's bytes before raw[0]
-    unsigned long long line_begin;             // where the line of raw_next starts in them
-    unsigned long long bad_places, bad_put;    // decoded, and written
+    text_encoding encoding;                 // ENCODING_AUTO until the bytes decide
+    bool at_start;                          // nothing decoded yet: a byte-order mark may come
+    unsigned char last_byte;                // the last one decoded before the bytes decide
+    iso_reading iso;                        // ISO-2022-JP's sets in use
+    std::size_t raw_next, raw_end;          // what is read and not yet decoded
+    unsigned long long raw_offset;          // the input's bytes before raw[0]
+    unsigned long long line_begin;          // where the line of raw_next starts in them
+    unsigned long long bad_places, bad_put; // decoded, and written
     unsigned long long marks_made, marks_put;
     unsigned long long columns[warned_places]; // of the first bad places
     unsigned long long bidi_places, bidi_put;  // bidirectional controls, as bad places
@@ -95,7 +95,8 @@ struct source {
     unsigned char text[source_lookahead + source_block * most_tab_columns];
 };
 
-void start_source(source &in, page_reader reader, unsigned tab_width, const decode_choices &decoding);
+void start_source(source &in, page_reader reader, unsigned tab_width,
+                  const decode_choices &decoding);
 
 // Reads on until count bytes, at most source_lookahead, stand from next on,
 // or the input is over; false when fewer than count are left, or when count

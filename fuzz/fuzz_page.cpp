@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "page/page.h"
 #include "decode/source.h"
 #include "fuzz/literal_scanner.h"
+#include "api/morvel.h"
+#include "page/page.h"
 #include "profiles/markup_profile.h"
 
 namespace {
@@ -380,6 +382,35 @@ void check_choices(const markup_profile &profile, std::uint8_t pick, const std::
         fail("tabs replaced make another page than the same spaces in the input");
 }
 
+// The library's spans of the same source: as many whatever their offsets
+// count, in the order of their starts, each inside the source's bytes.
+void check_tokens(int language, bool detect, const std::uint8_t *source, std::size_t size) {
+    morvel_options options;
+    morvel_options_init(&options);
+    options.language = language;
+    options.encoding = detect ? nullptr : "utf-8";
+    const char *text = reinterpret_cast<const char *>(source);
+    long counts[3];
+    for (unsigned offsets = MORVEL_BYTES; offsets <= MORVEL_UTF16; ++offsets) {
+        const long count = morvel_tokens(text, size, &options, offsets, nullptr, 0);
+        if (count < 0)
+            fail("morvel_tokens failed");
+        std::vector<morvel_token> spans(static_cast<std::size_t>(count) + 1);
+        if (morvel_tokens(text, size, &options, offsets, spans.data(), spans.size()) != count)
+            fail("morvel_tokens counts otherwise with room");
+        for (long i = 0; i < count; ++i) {
+            const morvel_token &t = spans[static_cast<std::size_t>(i)];
+            if (t.kind < MORVEL_KEYWORD || t.kind > MORVEL_CONTROL ||
+                (i != 0 && t.start < spans[static_cast<std::size_t>(i - 1)].start) ||
+                (offsets == MORVEL_BYTES && (t.start > size || t.length > size - t.start)))
+                fail("a span out of order or outside the source");
+        }
+        counts[offsets] = count;
+    }
+    if (counts[0] != counts[1] || counts[1] != counts[2])
+        fail("the spans' count depends on how offsets count");
+}
+
 } // namespace
 
 // For the seed replay, which checks that every profile has seeds.
@@ -392,8 +423,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (data[0] >= profile_count) {
         const markup_profile *const languages[] = {&html5_profile, &html5_c_profile,
                                                    &html5_text_profile};
-        if (size >= 2)
-            check_choices(*languages[(data[0] - profile_count) % 3], data[1], data + 2, size - 2);
+        if (size >= 2) {
+            const int language = (data[0] - profile_count) % 3;
+            check_choices(*languages[language], data[1], data + 2, size - 2);
+            // MORVEL_CPP, MORVEL_C, MORVEL_TEXT, in the order of the profiles.
+            check_tokens(language, data[1] / (3 * (most_tab_columns + 1)) % 2 == 1, data + 2,
+                         size - 2);
+        }
         return 0;
     }
     const markup_profile &profile = *profiles[data[0] % profile_count];

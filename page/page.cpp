@@ -152,8 +152,8 @@ bool put_block_start(const markup_profile &profile, const page_choices &choices,
 
 } // namespace
 
-stream_errors write_page(const markup_profile &profile, const page_choices &choices,
-                         page_reader in, page_writer writer) {
+stream_errors write_page(const markup_profile &profile, const page_choices &choices, page_reader in,
+                         page_writer writer) {
     const page_parts *parts = profile.parts;
     const scan_choices scan = {choices.id_prefix,
                                choices.lines,

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "scan/scan.h"
 #include "profiles/markup_profile.h"
+#include "scan/scan.h"
 
 enum color_scheme : unsigned char {
     SCHEME_AUTO, // both, as the reader's system prefers
@@ -39,8 +39,8 @@ constexpr page_choices default_choices = {
 // source text that in reads, through out; after a read error the page is
 // still completed. Stops at the first failed write. The profile reads
 // every token as the compiler does.
-stream_errors write_page(const markup_profile &profile, const page_choices &choices,
-                         page_reader in, page_writer out);
+stream_errors write_page(const markup_profile &profile, const page_choices &choices, page_reader in,
+                         page_writer out);
 
 // The page of a profile of the older rules, from stdio to stdio.
 stream_errors write_older_page(const markup_profile &profile, std::FILE *in, std::FILE *out);
@@ -48,7 +48,6 @@ stream_errors write_older_page(const markup_profile &profile, std::FILE *in, std
 // Writes the style sheet of a head with parts, with the run's tab width,
 // scheme and scope; for lines, only the marks' colours. Gives what stopped
 // the writer, or 0.
-int write_style_sheet(const markup_profile &profile, const page_choices &choices,
-                      page_writer out);
+int write_style_sheet(const markup_profile &profile, const page_choices &choices, page_writer out);
 
 #endif

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 // Where the page writer writes: a buffer of our own, handed on a block at
 // a time to the run's writer, since a call for each tag and anchor would
 // cost more than all the bytes of the page. Every write gives false (or
@@ -35,17 +34,10 @@ inline void start_sink(sink &out, page_writer writer) {
     out.used = 0;
 }
 
-// Hands what is held to the writer; false when it stopped, or stopped before.
-inline bool flush_sink(sink &out) {
-    if (out.error != 0)
-        return false;
-    const std::size_t used = out.used;
-    out.used = 0;
-    if (used != 0)
-        out.error = out.writer.write(out.writer.context, reinterpret_cast<const char *>(out.bytes),
-                                     used);
-    return out.error == 0;
-}
+// Hands what is held to the writer; false when it stopped, or stopped
+// before. Called once a block, and kept out of the writes that call it, so
+// that they stay small enough to inline.
+bool flush_sink(sink &out);
 
 inline int write_byte(int byte, sink *out) {
     if (out->used == sink_size && !flush_sink(*out))

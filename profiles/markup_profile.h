@@ -50,7 +50,7 @@ struct page_parts {
     // the block can show, its second the number of the line before it.
     const char *block_edge;
     const char *block_count;
-    const char *block_end;        // after the code, from the block's end tag on
+    const char *block_end; // after the code, from the block's end tag on
     // Where long lines wrap: the block's class beside "code", and each
     // line's element of its own; null: lines do not wrap.
     const char *wrap_class;

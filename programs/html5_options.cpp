@@ -179,10 +179,6 @@ int usage_error(const char *format, const char *what) {
     return 2;
 }
 
-
-
-
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // 1 to most, in decimal digits only; 0 for anything else. Counted in 64

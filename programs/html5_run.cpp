@@ -59,8 +59,8 @@ void say_places(const char *in_name, const morvel_report &report) {
                          place.encoding);
             break;
         case MORVEL_PLACE_BIDI:
-            std::fprintf(stderr, "%s: %s:%llu:%llu: bidirectional control U+%04lX\n",
-                         program_name, in_name, place.line, place.column, place.code_point);
+            std::fprintf(stderr, "%s: %s:%llu:%llu: bidirectional control U+%04lX\n", program_name,
+                         in_name, place.line, place.column, place.code_point);
             break;
         case MORVEL_PLACE_AS_BYTES:
             std::fprintf(stderr, "%s: %s:%llu:%llu: %s: the file is read as its bytes from here\n",
@@ -77,8 +77,8 @@ void say_places(const char *in_name, const morvel_report &report) {
         std::fprintf(stderr, "%s: %s: %llu more bidirectional controls\n", program_name, in_name,
                      report.bidi_controls - 10);
     if (report.bad_places > 10)
-        std::fprintf(stderr, "%s: %s: %llu more places with bytes that are not %s\n",
-                     program_name, in_name, report.bad_places - 10, report.encoding);
+        std::fprintf(stderr, "%s: %s: %llu more places with bytes that are not %s\n", program_name,
+                     in_name, report.bad_places - 10, report.encoding);
 }
 
 } // namespace
@@ -111,8 +111,7 @@ int run_html5(const html5_command &command) {
     // A name for standard output itself is standard output: a pipe, or the
     // shell's >> that a new file would empty.
     const char *const output =
-        command.output != nullptr && !is_standard_output(command.output) ? command.output
-                                                                         : nullptr;
+        command.output != nullptr && !is_standard_output(command.output) ? command.output : nullptr;
     if (output != nullptr) {
         if (!start_page_file(file, output)) {
             if (file.refused)
@@ -139,10 +138,9 @@ int run_html5(const html5_command &command) {
     file_stream page = {out, 0};
     morvel_report report;
     report.size = sizeof report;
-    const int code =
-        command.style_sheet
-            ? morvel_write_style(&command.options, write_file, &page)
-            : morvel_write_page(&command.options, read_file, &source, write_file, &page, &report);
+    const int code = command.style_sheet ? morvel_write_style(&command.options, write_file, &page)
+                                         : morvel_write_page(&command.options, read_file, &source,
+                                                             write_file, &page, &report);
     if (in != stdin)
         std::fclose(in);
     if (!command.style_sheet) {

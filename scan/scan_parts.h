@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "decode/source.h"
 #include "page/escape.h"
+#include "page/sink.h"
+#include "platform/stdio_calls.h"
 #include "scan/keywords.h"
 #include "scan/scan.h"
-#include "page/sink.h"
-#include "decode/source.h"
-#include "platform/stdio_calls.h"
 
 enum : int {
     SCAN_CODE,       // ordinary source text

@@ -186,6 +186,19 @@ try:
                 tail(done))
         if done_ok(done):
             programs['pkg-config'] = out
+        # The README's example, as copied, through its own command.
+        with open(os.path.join(source_dir, 'README.md'), encoding='utf-8') as f:
+            readme = f.read()
+        section = readme[readme.index('## The library, for developers'):]
+        example = re.search(r'```c\n(.*?)```', section, re.S).group(1)
+        recipe = re.search(r'```sh\n(cc example\.c .*?)\n```', section, re.S).group(1)
+        with open(os.path.join(work, 'example.c'), 'w') as f:
+            f.write(example)
+        done = subprocess.run(['sh', '-c', recipe], cwd=work, env=dict(pc_env, **env),
+                              capture_output=True)
+        code = re.search(r'const char \*code = "(.*?)\\n";', example).group(1).encode() + b'\n'
+        r.same("the README's example, built and run as it says, writes morvel-html5's fragment",
+               done.stdout, run('html5', code, ['--fragment']).stdout)
     build = os.path.join(work, 'cmake-build')
     done = subprocess.run([cmake, '-S', os.path.join(source_dir, 'tests', 'library'), '-B', build,
                            '-DCMAKE_PREFIX_PATH=' + prefix, '-DCMAKE_BUILD_TYPE=Release'],

@@ -137,9 +137,8 @@ static int threads(int count, char **names, const morvel_options *options) {
         jobs[i].source = read_all(in, &jobs[i].length);
         fclose(in);
         char *page = NULL;
-        if (jobs[i].source == NULL ||
-            morvel_to_html(jobs[i].source, jobs[i].length, options, &page,
-                           &jobs[i].page_length, NULL) != 0)
+        if (jobs[i].source == NULL || morvel_to_html(jobs[i].source, jobs[i].length, options, &page,
+                                                     &jobs[i].page_length, NULL) != 0)
             return 1;
         jobs[i].page = page;
     }
