@@ -251,7 +251,7 @@ def library_table():
     sh('cmake', '--build', BUILD, '-j', str(os.cpu_count() or 2), '--target', 'morvel_static',
        stdout=subprocess.DEVNULL)
     program = os.path.join(BUILD, 'one_call')
-    sh(os.environ.get('CC', 'cc'), '-O2', '-std=c99', '-o', program,
+    sh(os.environ.get('CC', 'cc'), '-O2', '-std=gnu99', '-o', program,
        os.path.join(HERE, 'one_call.c'), '-I' + os.path.join(ROOT, 'api'),
        os.path.join(BUILD, 'libmorvel.a'))
     small = corpus(2 * MIB)

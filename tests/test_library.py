@@ -157,7 +157,11 @@ try:
             [os.path.basename(h) for h in headers] == ['morvel.h'], repr(headers))
     r.check('the prefix holds libmorvel.so.1 and morvel.pc', libs and pcs, repr(libs + pcs))
     lib_dir = os.path.dirname(libs[0]) if libs else prefix
-    env = dict(os.environ, LD_LIBRARY_PATH=lib_dir)
+    # A library built with AddressSanitizer brings its runtime after the
+    # program's own libraries: a program of another project's does not link it.
+    asan = os.environ.get('ASAN_OPTIONS', '')
+    env = dict(os.environ, LD_LIBRARY_PATH=lib_dir,
+               ASAN_OPTIONS=(asan + ':' if asan else '') + 'verify_asan_link_order=0')
 
     # The header alone, in C99 and in C++, as strictly as compilers read them.
     header = os.path.join(prefix, 'include', 'morvel.h')

@@ -1,0 +1,290 @@
+/* The crossing from Python to libmorvel: highlight, tokens and style, each
+   one call into the library with the interpreter's lock released while it
+   converts. Choices come as keyword arguments named as morvel-html5's long
+   options; a bad one raises ValueError or TypeError naming it. */
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <morvel.h>
+
+#include <string.h>
+
+/* The source: a str as its UTF-8, whose offsets count code points; bytes
+   as they are, decoded as encoding says (auto by default). */
+struct source {
+    const char *bytes;
+    Py_ssize_t length;
+    int is_text;
+};
+
+static int source_of(PyObject *code, struct source *source) {
+    if (PyUnicode_Check(code)) {
+        source->bytes = PyUnicode_AsUTF8AndSize(code, &source->length);
+        source->is_text = 1;
+        return source->bytes != NULL;
+    }
+    if (PyBytes_Check(code)) {
+        source->bytes = PyBytes_AS_STRING(code);
+        source->length = PyBytes_GET_SIZE(code);
+        source->is_text = 0;
+        return 1;
+    }
+    PyErr_SetString(PyExc_TypeError, "code must be str or bytes");
+    return 0;
+}
+
+static int bad_choice(const char *name, const char *what) {
+    PyErr_Format(PyExc_ValueError, "%s must be %s", name, what);
+    return 0;
+}
+
+static int language_of(const char *name, int *language) {
+    if (strcmp(name, "c++") == 0 || strcmp(name, "cpp") == 0)
+        *language = MORVEL_CPP;
+    else if (strcmp(name, "c") == 0)
+        *language = MORVEL_C;
+    else if (strcmp(name, "text") == 0)
+        *language = MORVEL_TEXT;
+    else
+        return bad_choice("language", "'c', 'c++' (or 'cpp') or 'text'");
+    return 1;
+}
+
+/* A whole number from 1 to most, or None for the default. */
+static int number_of(PyObject *value, const char *name, unsigned long most, unsigned long *out) {
+    if (value == NULL || value == Py_None)
+        return 1;
+    if (!PyLong_Check(value) || PyBool_Check(value)) {
+        PyErr_Format(PyExc_TypeError, "%s must be an int", name);
+        return 0;
+    }
+    int overflow = 0;
+    const long long n = PyLong_AsLongLongAndOverflow(value, &overflow);
+    if (overflow != 0 || n < 1 || (unsigned long long)n > most) {
+        PyErr_Format(PyExc_ValueError, "%s must be 1 to %lu", name, most);
+        return 0;
+    }
+    *out = (unsigned long)n;
+    return 1;
+}
+
+/* The option that each code names, as the keyword is spelled. */
+static int raise_code(int code) {
+    static const char *const names[] = {
+        [-MORVEL_ERROR_ENCODING] = "encoding",   [-MORVEL_ERROR_TITLE] = "title",
+        [-MORVEL_ERROR_ID_PREFIX] = "id_prefix", [-MORVEL_ERROR_TAB_SIZE] = "tab_size",
+        [-MORVEL_ERROR_REPLACE_TABS] = "replace_tabs", [-MORVEL_ERROR_SCOPE] = "scope",
+        [-MORVEL_ERROR_LANG] = "lang",           [-MORVEL_ERROR_FIRST_LINE] = "first_line",
+        [-MORVEL_ERROR_MARK_LINES] = "mark_lines"};
+    if (code == MORVEL_ERROR_MEMORY)
+        PyErr_NoMemory();
+    else if (code < 0 && -code < (int)(sizeof names / sizeof names[0]) && names[-code] != NULL)
+        PyErr_Format(PyExc_ValueError, "%s: %s", names[-code], morvel_strerror(code));
+    else
+        PyErr_SetString(PyExc_RuntimeError, morvel_strerror(code));
+    return 0;
+}
+
+static PyObject *fail_with(int code) {
+    raise_code(code);
+    return NULL;
+}
+
+static char *choice_names[] = {"code",     "language",   "fragment",     "lines",      "title",
+                               "id_prefix", "tab_size",  "replace_tabs", "scheme",     "scope",
+                               "lang",     "first_line", "mark_lines",   "wrap",       "inline_style",
+                               "encoding", NULL};
+
+/* The choices of highlight and style; code is NULL for style. */
+static int options_of(PyObject *args, PyObject *kwargs, int with_code, PyObject **code,
+                      morvel_options *options) {
+    const char *language = "c++", *title = NULL, *id_prefix = NULL, *scheme = "auto";
+    const char *scope = NULL, *lang = NULL, *mark_lines = NULL, *encoding = NULL;
+    int fragment = 0, lines = 0, wrap = 0, inline_style = 0;
+    PyObject *tab_size = NULL, *replace_tabs = NULL, *first_line = NULL;
+    PyObject *given = NULL;
+    char **names = with_code ? choice_names : choice_names + 1;
+    const char *format = with_code ? "O|s$ppzzOOzzzOzppz" : "|s$ppzzOOzzzOzppz";
+    int parsed = with_code ? PyArg_ParseTupleAndKeywords(args, kwargs, format, names, &given,
+                                                         &language, &fragment, &lines, &title,
+                                                         &id_prefix, &tab_size, &replace_tabs,
+                                                         &scheme, &scope, &lang, &first_line,
+                                                         &mark_lines, &wrap, &inline_style,
+                                                         &encoding)
+                           : PyArg_ParseTupleAndKeywords(args, kwargs, format, names, &language,
+                                                         &fragment, &lines, &title, &id_prefix,
+                                                         &tab_size, &replace_tabs, &scheme, &scope,
+                                                         &lang, &first_line, &mark_lines, &wrap,
+                                                         &inline_style, &encoding);
+    if (!parsed)
+        return 0;
+    if (code != NULL)
+        *code = given;
+    morvel_options_init(options);
+    if (!language_of(language, &options->language))
+        return 0;
+    if (fragment && lines)
+        return bad_choice("fragment", "False with lines=True");
+    options->mode = lines ? MORVEL_LINES : fragment ? MORVEL_FRAGMENT : MORVEL_PAGE;
+    if (strcmp(scheme, "auto") == 0)
+        options->scheme = MORVEL_SCHEME_AUTO;
+    else if (strcmp(scheme, "light") == 0)
+        options->scheme = MORVEL_SCHEME_LIGHT;
+    else if (strcmp(scheme, "dark") == 0)
+        options->scheme = MORVEL_SCHEME_DARK;
+    else
+        return bad_choice("scheme", "'light', 'dark' or 'auto'");
+    unsigned long n = 0;
+    if (!number_of(tab_size, "tab_size", 16, &n))
+        return 0;
+    options->tab_size = (unsigned)n;
+    n = 0;
+    if (!number_of(replace_tabs, "replace_tabs", 16, &n))
+        return 0;
+    options->replace_tabs = (unsigned)n;
+    n = 0;
+    if (!number_of(first_line, "first_line", 1000000000, &n))
+        return 0;
+    options->first_line = n;
+    options->title = title;
+    options->id_prefix = id_prefix;
+    options->scope = scope;
+    options->lang = lang;
+    options->mark_lines = mark_lines;
+    options->wrap = wrap;
+    options->inline_style = inline_style;
+    options->encoding = encoding;
+    const int code_of_check = morvel_options_check(options);
+    return code_of_check == MORVEL_OK ? 1 : raise_code(code_of_check);
+}
+
+static PyObject *highlight(PyObject *self, PyObject *args, PyObject *kwargs) {
+    (void)self;
+    PyObject *code = NULL;
+    morvel_options options;
+    struct source source;
+    if (!options_of(args, kwargs, 1, &code, &options) || !source_of(code, &source))
+        return NULL;
+    if (source.is_text)
+        options.encoding = "utf-8";
+    char *page = NULL;
+    size_t length = 0;
+    int status;
+    Py_BEGIN_ALLOW_THREADS
+    status = morvel_to_html(source.bytes, (size_t)source.length, &options, &page, &length, NULL);
+    Py_END_ALLOW_THREADS
+    if (status != MORVEL_OK)
+        return fail_with(status);
+    PyObject *result = PyUnicode_DecodeUTF8(page, (Py_ssize_t)length, "strict");
+    morvel_free(page);
+    return result;
+}
+
+struct text {
+    char *bytes;
+    size_t length, room;
+};
+
+static int take(void *context, const char *bytes, size_t length) {
+    struct text *t = context;
+    if (t->room - t->length < length) {
+        size_t room = t->room ? t->room : 4096;
+        while (room - t->length < length)
+            room *= 2;
+        char *grown = PyMem_RawRealloc(t->bytes, room);
+        if (grown == NULL)
+            return 1;
+        t->bytes = grown;
+        t->room = room;
+    }
+    memcpy(t->bytes + t->length, bytes, length);
+    t->length += length;
+    return 0;
+}
+
+static PyObject *style(PyObject *self, PyObject *args, PyObject *kwargs) {
+    (void)self;
+    morvel_options options;
+    if (!options_of(args, kwargs, 0, NULL, &options))
+        return NULL;
+    struct text sheet = {NULL, 0, 0};
+    const int status = morvel_write_style(&options, take, &sheet);
+    PyObject *result = status == MORVEL_OK
+                           ? PyUnicode_DecodeUTF8(sheet.bytes ? sheet.bytes : "",
+                                                  (Py_ssize_t)sheet.length, "strict")
+                           : NULL;
+    PyMem_RawFree(sheet.bytes);
+    if (status == MORVEL_ERROR_WRITE)
+        return PyErr_NoMemory();
+    return status == MORVEL_OK ? result : fail_with(status);
+}
+
+static PyObject *tokens(PyObject *self, PyObject *args, PyObject *kwargs) {
+    (void)self;
+    static char *names[] = {"code", "language", "encoding", NULL};
+    PyObject *code;
+    const char *language = "c++", *encoding = NULL;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|s$z", names, &code, &language, &encoding))
+        return NULL;
+    morvel_options options;
+    morvel_options_init(&options);
+    struct source source;
+    if (!language_of(language, &options.language) || !source_of(code, &source))
+        return NULL;
+    options.encoding = source.is_text ? "utf-8" : encoding;
+    const int checked = morvel_options_check(&options);
+    if (checked != MORVEL_OK)
+        return fail_with(checked);
+    const unsigned offsets = source.is_text ? MORVEL_CODE_POINTS : MORVEL_BYTES;
+    long count;
+    Py_BEGIN_ALLOW_THREADS
+    count = morvel_tokens(source.bytes, (size_t)source.length, &options, offsets, NULL, 0);
+    Py_END_ALLOW_THREADS
+    if (count < 0)
+        return fail_with((int)count);
+    morvel_token *spans = PyMem_RawMalloc(sizeof *spans * (size_t)(count + 1));
+    if (spans == NULL)
+        return PyErr_NoMemory();
+    long again;
+    Py_BEGIN_ALLOW_THREADS
+    again = morvel_tokens(source.bytes, (size_t)source.length, &options, offsets, spans,
+                          (size_t)count);
+    Py_END_ALLOW_THREADS
+    PyObject *list = again == count ? PyList_New(count) : NULL;
+    for (long i = 0; list != NULL && i < count; ++i) {
+        PyObject *item = Py_BuildValue("(Inn)", spans[i].kind, (Py_ssize_t)spans[i].start,
+                                       (Py_ssize_t)(spans[i].start + spans[i].length));
+        if (item == NULL) {
+            Py_CLEAR(list);
+            break;
+        }
+        PyList_SET_ITEM(list, i, item);
+    }
+    PyMem_RawFree(spans);
+    if (list == NULL && !PyErr_Occurred())
+        PyErr_SetString(PyExc_RuntimeError, "morvel_tokens counted otherwise");
+    return list;
+}
+
+static PyObject *version(PyObject *self, PyObject *unused) {
+    (void)self;
+    (void)unused;
+    return PyUnicode_FromString(morvel_version());
+}
+
+static PyMethodDef methods[] = {
+    {"highlight", (PyCFunction)(void (*)(void))highlight, METH_VARARGS | METH_KEYWORDS,
+     "highlight(code, language='c++', **choices) -> the page, fragment or lines as morvel-html5 "
+     "writes them"},
+    {"tokens", (PyCFunction)(void (*)(void))tokens, METH_VARARGS | METH_KEYWORDS,
+     "tokens(code, language='c++', *, encoding=None) -> [(kind, start, end)]"},
+    {"style", (PyCFunction)(void (*)(void))style, METH_VARARGS | METH_KEYWORDS,
+     "style(**choices) -> the style sheet"},
+    {"library_version", version, METH_NOARGS, "the version of libmorvel loaded"},
+    {NULL, NULL, 0, NULL}};
+
+static struct PyModuleDef module = {PyModuleDef_HEAD_INIT, "morvel._morvel",
+                                    "C and C++ as the compiler reads them, through libmorvel", -1,
+                                    methods, NULL, NULL, NULL, NULL};
+
+PyMODINIT_FUNC PyInit__morvel(void) { return PyModule_Create(&module); }

@@ -1,0 +1,326 @@
+"""The Python binding as a user gets it: libmorvel installed from this build
+into a fresh prefix, the package python/ installed with pip (offline, no
+build isolation) into a folder of its own, run by Debian's Python with
+Debian's Pygments, Sphinx, MkDocs with pymdownx, and nbconvert. highlight
+writes morvel-html5's bytes; tokens count str indices and bytes; bad
+choices raise naming the option; threads agree with single runs; the
+Pygments lexer gives back every character, never an Error token; and a
+real Sphinx project, MkDocs site and nbconvert export mark C and C++ as the
+compiler reads them, where their own lexer does not."""
+import glob
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from morvel_test import Results, run
+
+cmake, build_dir, source_dir, python = sys.argv[2:6]
+CI = os.environ.get('CI') == 'true'
+r = Results()
+
+
+def missing(tool, what):
+    if CI:
+        r.check(what, False, '%s is needed under CI=true' % tool)
+    else:
+        r.skip(what, '%s is not installed' % tool)
+        r.finish()
+
+
+def tail(done):
+    out = done.stdout if isinstance(done.stdout, str) else done.stdout.decode('utf-8', 'replace')
+    err = done.stderr if isinstance(done.stderr, str) else done.stderr.decode('utf-8', 'replace')
+    return (out[-400:] + err[-800:]).strip()
+
+
+if not python or not os.path.exists(python):
+    missing('python3 with python3-dev, python3-setuptools and python3-pygments',
+            'the Python binding')
+have = subprocess.run([python, '-c', 'import pygments, setuptools, sysconfig, os; '
+                       'assert os.path.exists(os.path.join(sysconfig.get_paths()["include"], '
+                       '"Python.h"))'], capture_output=True)
+if have.returncode != 0:
+    missing('python3-dev, python3-setuptools and python3-pygments', 'the Python binding')
+
+# The cases that Pygments' own C++ lexer gets wrong, and what each must be.
+FAULTS = [
+    ('a splice after blanks continues a line comment', '// c \\  \nint hidden;\n',
+     [('Token.Comment.Single', '// c \\  \nint hidden;')]),
+    ("u'\\u00e9' is one character literal", "auto c = u'\\u00e9';\n",
+     [('Token.Literal.String.Char', "u'\\u00e9'")]),
+    ("'\\U0001F600' is one character literal", "auto c = U'\\U0001F600';\n",
+     [('Token.Literal.String.Char', "U'\\U0001F600'")]),
+    ('integer suffixes, a user-defined literal and a digit separator are one number',
+     'x = 12l + 12z + 12_km + 1\'000;\n',
+     [('Token.Literal.Number', '12l'), ('Token.Literal.Number', '12z'),
+      ('Token.Literal.Number', '12_km'), ('Token.Literal.Number', "1'000")]),
+    ('a comment on an #include line', '#include <a.h> // why\n',
+     [('Token.Comment.Preproc', '#include'), ('Token.Comment.PreprocFile', '<a.h>'),
+      ('Token.Comment.Single', '// why')]),
+    ('and and not are keywords', 'if (a and not b) {}\n',
+     [('Token.Keyword', 'and'), ('Token.Keyword', 'not')]),
+    ('import <vector> holds a header name', 'import <vector>;\n',
+     [('Token.Keyword', 'import'), ('Token.Comment.PreprocFile', '<vector>')]),
+    ('a raw string over lines is one string', 'auto s = R"x(a\n"b)x";\n',
+     [('Token.Literal.String', 'R"x(a\n"b)x"')]),
+]
+
+work = tempfile.mkdtemp(prefix='python-', dir=build_dir)
+try:
+    prefix = os.path.join(work, 'prefix')
+    for component in ('library', 'development'):
+        done = subprocess.run([cmake, '--install', build_dir, '--prefix', prefix,
+                               '--component', component], capture_output=True, text=True)
+        r.check('install the %s into a fresh prefix' % component, done.returncode == 0, tail(done))
+    pcs = glob.glob(os.path.join(prefix, 'lib*', '**', 'morvel.pc'), recursive=True)
+    lib_dir = os.path.dirname(os.path.dirname(pcs[0])) if pcs else prefix
+    # pip builds in the folder it is given: a copy, so that nothing is
+    # written into the source tree.
+    package = os.path.join(work, 'python')
+    shutil.copytree(os.path.join(source_dir, 'python'), package,
+                    ignore=shutil.ignore_patterns('build', '*.egg-info', '__pycache__'))
+    site = os.path.join(work, 'site')
+    env = dict(os.environ, PKG_CONFIG_PATH=os.path.dirname(pcs[0]) if pcs else '',
+               PIP_NO_INDEX='1', PIP_DISABLE_PIP_VERSION_CHECK='1',
+               PYTHONDONTWRITEBYTECODE='1')
+    done = subprocess.run([python, '-m', 'pip', 'install', '--no-build-isolation', '--no-deps',
+                           '--no-cache-dir', '--target', site, package], capture_output=True,
+                          text=True, env=env, timeout=600)
+    r.check('pip install --no-build-isolation of python/ against the installed library',
+            done.returncode == 0, tail(done))
+    env = dict(os.environ, PYTHONPATH=site, LD_LIBRARY_PATH=lib_dir, PYTHONDONTWRITEBYTECODE='1',
+               HOME=work)
+
+    def probe(jobs):
+        done = subprocess.run([python, os.path.join(source_dir, 'tests', 'python', 'probe.py')],
+                              input=json.dumps(jobs), capture_output=True, text=True, env=env,
+                              timeout=900)
+        if done.returncode != 0:
+            r.check('the probe runs', False, tail(done))
+            return [{} for _ in jobs]
+        return json.loads(done.stdout)
+
+    with open(os.path.join(source_dir, 'docs', 'sample.utf8.cpp'), encoding='utf-8') as f:
+        sample = f.read()
+    with open(os.path.join(source_dir, 'docs', 'sample.cpp'), 'rb') as f:
+        sample_sjis = f.read()
+    with open(os.path.join(source_dir, 'tests', 'browser', 'fixture.utf8.cpp'), encoding='utf-8') as f:
+        fixture = f.read()
+
+    # highlight and style against morvel-html5.
+    cases = [
+        ('a page', sample, {}, []),
+        ('a fragment', sample, {'fragment': True}, ['--fragment']),
+        ('lines', fixture, {'lines': True}, ['--lines']),
+        ('C with a title, first line, marked lines, wrap, light, tab size', fixture,
+         {'language': 'c', 'title': 'T', 'id_prefix': 'x-', 'first_line': 5,
+          'mark_lines': '6-7,9', 'wrap': True, 'scheme': 'light', 'tab_size': 4},
+         ['-l', 'c', '--title', 'T', '--id-prefix', 'x-', '--first-line', '5', '--mark-lines',
+          '6-7,9', '--wrap', '--scheme', 'light', '--tab-size', '4']),
+        ('inline style, tabs replaced', fixture, {'inline_style': True, 'replace_tabs': 4},
+         ['--inline-style', '--replace-tabs', '4']),
+    ]
+    jobs = [{'do': 'highlight', 'code': code, 'choices': choices} for _, code, choices, _ in cases]
+    jobs.append({'do': 'highlight', 'bytes': sample_sjis.decode('latin-1'),
+                 'choices': {'encoding': 'shift_jis', 'fragment': True}})
+    jobs.append({'do': 'highlight', 'bytes': sample_sjis.decode('latin-1'), 'choices': {}})
+    jobs.append({'do': 'style', 'choices': {}})
+    jobs.append({'do': 'style', 'choices': {'lines': True, 'scheme': 'light', 'scope': '.x'}})
+    results = probe(jobs)
+    for (what, code, _, args), got in zip(cases, results):
+        r.same("highlight: %s, morvel-html5's bytes" % what, got.get('page', '').encode('utf-8'),
+               run('html5', code.encode('utf-8'), args).stdout)
+    r.same("highlight of Shift_JIS bytes with encoding='shift_jis'",
+           results[len(cases)].get('page', '').encode('utf-8'),
+           run('html5', sample_sjis, ['--fragment', '-e', 'shift_jis']).stdout)
+    r.same('highlight of bytes decides their encoding as auto does',
+           results[len(cases) + 1].get('page', '').encode('utf-8'), run('html5', sample_sjis).stdout)
+    r.same('style', results[-2].get('sheet', '').encode('utf-8'),
+           run('html5', b'', ['--style']).stdout)
+    r.same('style of lines, light, scoped', results[-1].get('sheet', '').encode('utf-8'),
+           run('html5', b'', ['--style', '--lines', '--scheme', 'light', '--scope', '.x']).stdout)
+
+    # tokens: str indices and byte offsets of the same text.
+    text = '// \U0001F600 é\n"\U0001F600表" u\'\\u00e9\' 1.5e3 /* \U00010348 */\n#include <\U0001F600.h>\n'
+    as_str, as_bytes = probe([{'do': 'tokens', 'code': text},
+                              {'do': 'tokens', 'bytes': text.encode('utf-8').decode('latin-1')}])
+    data = text.encode('utf-8')
+    r.check('tokens of a str in code points and of bytes in bytes hold the same text',
+            len(as_str.get('spans', [])) == 7 and
+            [text[s:e] for _, s, e in as_str['spans']] ==
+            [data[s:e].decode('utf-8') for _, s, e in as_bytes['spans']],
+            repr((as_str, as_bytes)))
+    r.check('tokens give the kinds in order',
+            [k for k, _, _ in as_str.get('spans', [])] == [2, 3, 6, 5, 2, 7, 4],
+            repr(as_str))
+
+    # Bad choices raise, naming the option; nothing crashes.
+    bad = [('mark_lines', {'mark_lines': '3-1'}), ('tab_size', {'tab_size': 0}),
+           ('first_line', {'first_line': 10 ** 12}), ('scope', {'scope': 'a{'}),
+           ('lang', {'lang': '!!'}), ('encoding', {'encoding': 'klingon'}),
+           ('scheme', {'scheme': 'sepia'}), ('language', {'language': 'rust'}),
+           ('id_prefix', {'id_prefix': 'a b'}), ('title', {'title': ''}),
+           ('fragment', {'fragment': True, 'lines': True})]
+    results = probe([{'do': 'highlight', 'code': 'x', 'choices': c} for _, c in bad] +
+                    [{'do': 'highlight', 'code': 'x', 'choices': {'tab_size': 'wide'}},
+                     {'do': 'highlight', 'code': 'x', 'choices': {'no_such': 1}}])
+    wrong = [(name, got) for (name, _), got in zip(bad, results)
+             if got.get('raised') != 'ValueError' or name not in got.get('message', '')]
+    r.check('each bad choice raises ValueError naming it', not wrong, repr(wrong[:3]))
+    r.check('a choice of the wrong type, or an unknown one, raises TypeError',
+            [g.get('raised') for g in results[-2:]] == ['TypeError', 'TypeError'],
+            repr(results[-2:]))
+
+    # Threads, at once.
+    sources = []
+    for path in sorted(glob.glob(os.path.join(source_dir, 'api', '*.cpp')) +
+                       glob.glob(os.path.join(source_dir, 'scan', '*.cpp')))[:12]:
+        with open(path, encoding='utf-8') as f:
+            sources.append(f.read())
+    (threads,) = probe([{'do': 'threads', 'sources': sources}])
+    r.check('%d threads highlighting at once write what single runs write' % len(sources),
+            threads.get('same') is True, repr(threads))
+
+    # The lexer: every character back, in order; never Error.
+    real = []
+    for path in sorted(glob.glob(os.path.join(source_dir, '*', '*.[ch]*')) +
+                       glob.glob(os.path.join(source_dir, 'fuzz', 'seeds', '*'))):
+        with open(path, 'rb') as f:
+            raw = f.read()
+        try:
+            real.append(raw.decode('utf-8'))
+        except UnicodeDecodeError:
+            pass
+    results = probe([{'do': 'lex', 'lexer': lexer, 'code': code}
+                     for code in real for lexer in ('morvel-cpp', 'morvel-c')])
+    wrong = [i for i, (got, (code, _)) in enumerate(zip(results, [(c, l) for c in real
+                                                                 for l in ('cpp', 'c')]))
+             if got.get('joined') != code or got.get('errors') != 0]
+    r.check('the lexers give back every character of %d real sources, with no Error token'
+            % len(real), not wrong and len(real) > 100, 'wrong at %r' % wrong[:5])
+    every = probe([{'do': 'lex-every', 'lexer': 'morvel-cpp'}])[0]
+    r.check('every character to U+00FF and every pair of them lexes back whole, no Error',
+            every.get('count') == 256 + 65536 and every.get('wrong') == [], repr(every))
+    results = probe([{'do': 'lex', 'lexer': 'morvel-cpp', 'code': code, 'show': True}
+                     for _, code, _ in FAULTS])
+    for (what, code, want), got in zip(FAULTS, results):
+        tokens = [tuple(t) for t in got.get('tokens') or []]
+        r.check('the lexer: ' + what, all(w in tokens for w in want),
+                '%r not all in %r' % (want, tokens))
+
+    # Live: a Sphinx project, built with warnings as errors, and the same
+    # without the extension.
+    document = ''.join('.. code-block:: cpp\n\n' + ''.join('   ' + line + '\n'
+                                                          for line in code.splitlines()) + '\n'
+                       for _, code, _ in FAULTS)
+    header = os.path.join(source_dir, 'api', 'morvel.h')
+    probe_ok = subprocess.run([python, '-c', 'import sphinx'], env=env, capture_output=True)
+    if probe_ok.returncode != 0:
+        missing('python3-sphinx', 'a Sphinx project')
+    else:
+        pages = {}
+        for build, extensions in (('with', "['morvel.sphinx']"), ('without', '[]')):
+            project = os.path.join(work, 'sphinx-' + build)
+            os.makedirs(project)
+            with open(os.path.join(project, 'conf.py'), 'w') as f:
+                f.write("project = 'p'\nextensions = %s\nhighlight_language = 'c++'\n" % extensions)
+            shutil.copy(header, os.path.join(project, 'morvel.h'))
+            with open(os.path.join(project, 'index.rst'), 'w', encoding='utf-8') as f:
+                f.write('Title\n=====\n\n' + document +
+                        '.. code-block:: c\n\n   int x = 1\'0;\n\n'
+                        '.. literalinclude:: morvel.h\n   :language: c\n\n' +
+                        '::\n\n   // by highlight_language \\\n   int also_hidden;\n')
+            out = os.path.join(project, '_build')
+            # Pygments' own lexer fails on some of these: without the
+            # extension Sphinx warns, and leaves those blocks unmarked.
+            strict = ['-W'] if build == 'with' else []
+            done = subprocess.run([python, '-m', 'sphinx', *strict, '-q', '-b', 'html', project,
+                                   out], capture_output=True, text=True, env=env, timeout=600)
+            r.check('a Sphinx project builds%s, %s the extension' % (
+                ' with -W' if strict else '', build), done.returncode == 0, tail(done))
+            if not strict:
+                r.check("Sphinx without it: Pygments' lexer fails on a block",
+                        'Could not lex literal_block' in done.stderr, tail(done))
+            index = os.path.join(out, 'index.html')
+            pages[build] = open(index, encoding='utf-8').read() if os.path.exists(index) else ''
+        with_it, without = pages['with'], pages['without']
+        # The formatter closes a span at each line end and opens it again.
+        marks = [
+            ('the splice-continued comment holds the next line',
+             '<span class="c1">int hidden;</span>'),
+            ("u'\\u00e9' is one character literal", '<span class="sc">u&#39;\\u00e9&#39;</span>'),
+            ('a digit separator', '<span class="m">1&#39;000</span>'),
+            ('import <vector>', '<span class="cpf">&lt;vector&gt;</span>'),
+            ('a raw string over lines', '<span class="s">&quot;b)x&quot;</span>'),
+            ('highlight_language: a literal block', '<span class="c1">int also_hidden;</span>'),
+        ]
+        for what, mark in marks:
+            r.check('Sphinx with morvel.sphinx: ' + what, mark in with_it,
+                    'not in the page: %r' % mark)
+        r.check('Sphinx without it shows the difference: %s' % ', '.join(
+                    what for what, mark in marks if mark not in without),
+                sum(mark not in without for _, mark in marks) >= 4)
+
+    # Live: a MkDocs site with pymdownx.highlight.
+    if not shutil.which('mkdocs'):
+        missing('mkdocs and python3-pymdownx', 'a MkDocs site')
+    else:
+        site_dir = os.path.join(work, 'mkdocs')
+        os.makedirs(os.path.join(site_dir, 'docs'))
+        with open(os.path.join(site_dir, 'mkdocs.yml'), 'w') as f:
+            f.write('site_name: p\nmarkdown_extensions:\n  - pymdownx.superfences\n'
+                    '  - pymdownx.highlight:\n      extend_pygments_lang:\n'
+                    '        - {name: cpp, lang: morvel-cpp}\n'
+                    '        - {name: c++, lang: morvel-cpp}\n'
+                    '        - {name: c, lang: morvel-c}\n')
+        with open(os.path.join(site_dir, 'docs', 'index.md'), 'w', encoding='utf-8') as f:
+            f.write('# p\n\n' + ''.join('```cpp\n' + code + '```\n\n' for _, code, _ in FAULTS) +
+                    '```c\nint x = 1;\n```\n')
+        done = subprocess.run(['mkdocs', 'build', '-q', '-f', os.path.join(site_dir, 'mkdocs.yml'),
+                               '-d', os.path.join(site_dir, 'site')], capture_output=True,
+                              text=True, env=env, timeout=600)
+        r.check('a MkDocs site builds', done.returncode == 0 and 'WARNING' not in done.stderr,
+                tail(done))
+        page_path = os.path.join(site_dir, 'site', 'index.html')
+        page = open(page_path, encoding='utf-8').read() if os.path.exists(page_path) else ''
+        r.check('MkDocs: the splice-continued comment and import <vector>',
+                '<span class="c1">int hidden;</span>' in page and
+                '<span class="cpf">&lt;vector&gt;</span>' in page, page[-600:])
+
+    # Live: a notebook of a C++ kernel through nbconvert.
+    if not shutil.which('jupyter-nbconvert') and not shutil.which('jupyter'):
+        missing('jupyter-nbconvert', 'an nbconvert export')
+    else:
+        notebook = {
+            'nbformat': 4, 'nbformat_minor': 5,
+            'metadata': {'kernelspec': {'display_name': 'C++17', 'language': 'C++17',
+                                        'name': 'xcpp17'},
+                         'language_info': {'name': 'c++', 'file_extension': '.cpp',
+                                           'mimetype': 'text/x-c++src', 'version': '17'}},
+            'cells': [
+                {'cell_type': 'code', 'execution_count': None, 'id': 'a', 'metadata': {},
+                 'outputs': [], 'source': FAULTS[0][1] + FAULTS[6][1]},
+                {'cell_type': 'markdown', 'id': 'b', 'metadata': {},
+                 'source': 'A fence:\n\n```cpp\n' + FAULTS[1][1] + '```\n'},
+            ]}
+        path = os.path.join(work, 'notebook.ipynb')
+        with open(path, 'w') as f:
+            json.dump(notebook, f)
+        tool = shutil.which('jupyter-nbconvert') or shutil.which('jupyter')
+        argv = [tool] if tool.endswith('nbconvert') else [tool, 'nbconvert']
+        done = subprocess.run([*argv, '--to', 'morvel-html', path, '--output-dir', work],
+                              capture_output=True, text=True, env=env, timeout=600)
+        r.check('jupyter nbconvert --to morvel-html', done.returncode == 0, tail(done))
+        out = os.path.join(work, 'notebook.html')
+        page = open(out, encoding='utf-8').read() if os.path.exists(out) else ''
+        r.check('nbconvert: the code cell and the Markdown fence read as the compiler reads them',
+                '<span class="c1">int hidden;</span>' in page and
+                '<span class="cpf">&lt;vector&gt;</span>' in page and
+                '<span class="sc">u&#39;\\u00e9&#39;</span>' in page, tail(done))
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+r.finish()
