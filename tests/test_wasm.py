@@ -1,0 +1,233 @@
+"""morvel for JavaScript as a user gets it: the WebAssembly build made by
+the README's two commands with emscripten, its packed package checked
+(files, size, no install scripts), installed offline into a fresh Node
+project, and run: highlight writes morvel-html5's bytes, tokens count
+UTF-16 units and bytes, bad options throw naming the option, memory stays
+flat over 100,000 calls, markdown-it renders C and C++ fences as fragments
+with ids of their own, and a page in Chromium highlights a block on load."""
+import glob
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+
+from morvel_test import Results, run
+
+build_dir, source_dir, version = sys.argv[2:5]
+options = dict(a.split('=', 1) for a in sys.argv[5:] if a.startswith('--'))
+node_modules = options.get('--node-modules', '')
+node = options.get('--node') or shutil.which('node')
+chromium = options.get('--chromium', '')
+CI = os.environ.get('CI') == 'true'
+r = Results()
+
+
+def missing(tool, what):
+    if CI:
+        r.check(what, False, '%s is needed under CI=true' % tool)
+    else:
+        r.skip(what, '%s is not installed' % tool)
+    r.finish()
+
+
+def tail(done):
+    out = done.stdout if isinstance(done.stdout, str) else done.stdout.decode('utf-8', 'replace')
+    err = done.stderr if isinstance(done.stderr, str) else done.stderr.decode('utf-8', 'replace')
+    return (out[-300:] + err[-900:]).strip()
+
+
+emcmake = shutil.which('emcmake')
+if not emcmake:
+    missing('emscripten', 'the WebAssembly build')
+if not node or not shutil.which('npm'):
+    missing('node and npm', 'the npm package')
+
+work = tempfile.mkdtemp(prefix='wasm-', dir=build_dir)
+try:
+    out = os.path.join(work, 'build-wasm')
+    # Debian's emscripten runs its tools with the image's node, which finds
+    # Debian's node packages only through NODE_PATH.
+    env = dict(os.environ, NODE_PATH='/usr/share/nodejs', npm_config_cache=os.path.join(work, 'npm'),
+               EM_CACHE=os.path.join(work, 'em-cache'))
+    if os.path.isdir('/usr/share/emscripten/cache'):
+        shutil.copytree('/usr/share/emscripten/cache', env['EM_CACHE'])
+    done = subprocess.run([emcmake, 'cmake', '-S', source_dir, '-B', out], capture_output=True,
+                          text=True, env=env, timeout=900)
+    if done.returncode == 0:
+        done = subprocess.run(['cmake', '--build', out, '--parallel'], capture_output=True,
+                              text=True, env=env, timeout=1800)
+    r.check('emcmake cmake -S . -B build-wasm && cmake --build build-wasm', done.returncode == 0,
+            tail(done))
+    tarball = os.path.join(out, 'morvel-%s.tgz' % version)
+    if not os.path.exists(tarball):
+        r.check('the build leaves morvel-%s.tgz' % version, False, repr(os.listdir(out)))
+        r.finish()
+    with tarfile.open(tarball) as t:
+        names = sorted(t.getnames())
+        manifest = json.load(t.extractfile('package/package.json'))
+    r.check('the package holds the module with its .wasm inside, the JavaScript face, its '
+            'declarations, the README and the licence',
+            names == sorted('package/' + n for n in ('LICENSE', 'README.md', 'index.d.ts',
+                                                     'index.js', 'morvel_wasm.js',
+                                                     'package.json')), repr(names))
+    size = os.path.getsize(tarball)
+    r.check('the package is small: %d KiB packed' % (size // 1024), size < 300 * 1024)
+    r.check('package.json: an ES module of the version, with types and no scripts',
+            manifest.get('type') == 'module' and manifest.get('version') == version and
+            manifest.get('types') == './index.d.ts' and 'scripts' not in manifest and
+            'dependencies' not in manifest, repr(manifest))
+
+    project = os.path.join(work, 'project')
+    os.makedirs(project)
+    with open(os.path.join(project, 'package.json'), 'w') as f:
+        json.dump({'name': 'a-user', 'version': '1.0.0', 'private': True, 'type': 'module'}, f)
+    done = subprocess.run(['npm', 'install', '--offline', '--no-audit', '--no-fund', tarball],
+                          cwd=project, capture_output=True, text=True, env=env, timeout=600)
+    r.check('a project installs the .tgz offline', done.returncode == 0, tail(done))
+    shutil.copy(os.path.join(source_dir, 'tests', 'wasm', 'check.mjs'), project)
+
+    def check(jobs):
+        done = subprocess.run([node, 'check.mjs', node_modules], cwd=project, capture_output=True,
+                              text=True, input=json.dumps(jobs), timeout=900)
+        if done.returncode != 0:
+            r.check('the Node checks run', False, tail(done))
+            return [{} for _ in jobs]
+        return json.loads(done.stdout)
+
+    # highlight and style against morvel-html5, on the suite's sources.
+    with open(os.path.join(source_dir, 'docs', 'sample.cpp'), 'rb') as f:
+        sjis = f.read()
+    sources = []
+    for path in sorted(glob.glob(os.path.join(source_dir, 'docs', '*.cpp')) +
+                       glob.glob(os.path.join(source_dir, 'tests', 'browser', '*.cpp')) +
+                       glob.glob(os.path.join(source_dir, 'api', '*')) +
+                       glob.glob(os.path.join(source_dir, 'scan', '*.cpp'))):
+        with open(path, 'rb') as f:
+            sources.append((os.path.relpath(path, source_dir), f.read()))
+    choices = [
+        ({}, []), ({'fragment': True}, ['--fragment']), ({'lines': True}, ['--lines']),
+        ({'language': 'c', 'title': 'T', 'idPrefix': 'x-', 'firstLine': 5, 'markLines': '6-7,9',
+          'wrap': True, 'scheme': 'light', 'tabSize': 4},
+         ['-l', 'c', '--title', 'T', '--id-prefix', 'x-', '--first-line', '5', '--mark-lines',
+          '6-7,9', '--wrap', '--scheme', 'light', '--tab-size', '4']),
+        ({'inlineStyle': True, 'replaceTabs': 4}, ['--inline-style', '--replace-tabs', '4']),
+    ]
+    jobs, wants = [], []
+    for name, data in sources:
+        for opts, args in choices:
+            jobs.append({'do': 'highlight', 'bytes': data.decode('latin-1'), 'options': opts})
+            wants.append((name, args, run('html5', data, args).stdout))
+    results = check(jobs)
+    wrong = ['%s %s' % (name, ' '.join(args)) for (name, args, want), got in zip(wants, results)
+             if got.get('page', '').encode('utf-8') != want]
+    r.check("highlight of bytes is morvel-html5's page, fragment and lines on %d sources, "
+            'with several choices' % len(sources), not wrong, '; '.join(wrong[:4]))
+    text_jobs = [{'do': 'highlight', 'code': data.decode('utf-8'), 'options': {'fragment': True}}
+                 for _, data in sources if data.decode('utf-8', 'replace').encode() == data]
+    results = check(text_jobs + [
+        {'do': 'highlight', 'bytes': sjis.decode('latin-1'),
+         'options': {'encoding': 'shift_jis', 'fragment': True}},
+        {'do': 'style', 'options': {}},
+        {'do': 'style', 'options': {'lines': True, 'scheme': 'light', 'scope': '.x'}},
+        {'do': 'style', 'options': {'tabSize': 4, 'scheme': 'dark'}}])
+    r.check('highlight of a string is the fragment of its UTF-8',
+            all(got.get('page') == run('html5', job['code'].encode('utf-8'),
+                                       ['--fragment']).stdout.decode('utf-8')
+                for job, got in zip(text_jobs, results)) and len(text_jobs) > 5)
+    r.same("highlight of Shift_JIS bytes with encoding 'shift_jis'",
+           results[len(text_jobs)].get('page', '').encode('utf-8'),
+           run('html5', sjis, ['--fragment', '-e', 'shift_jis']).stdout)
+    for got, args in zip(results[len(text_jobs) + 1:],
+                         (['--style'], ['--style', '--lines', '--scheme', 'light', '--scope', '.x'],
+                          ['--style', '--tab-size', '4', '--scheme', 'dark'])):
+        r.same('style: ' + ' '.join(args), got.get('sheet', '').encode('utf-8'),
+               run('html5', b'', args).stdout)
+
+    # tokens: UTF-16 units of a string, bytes of a Uint8Array, outside the BMP.
+    text = '// \U0001F600 é\n"\U0001F600表" u\'\\u00e9\' 1.5e3 /* \U00010348 */\n#include <\U0001F600.h>\n'
+    data = text.encode('utf-8')
+    units = text.encode('utf-16-le')
+    as_string, as_bytes = check([{'do': 'tokens', 'code': text},
+                                 {'do': 'tokens', 'bytes': data.decode('latin-1')}])
+    in_units = [units[2 * s['start']:2 * s['end']].decode('utf-16-le', 'replace')
+                for s in as_string.get('spans', [])]
+    in_bytes = [data[s['start']:s['end']].decode('utf-8', 'replace')
+                for s in as_bytes.get('spans', [])]
+    r.check('tokens of a string count UTF-16 units, of bytes bytes, and hold the same text',
+            len(in_units) == 7 and in_units == in_bytes, repr((in_units, in_bytes)))
+    r.check('tokens give the kinds in order',
+            [s['kind'] for s in as_string.get('spans', [])] == [2, 3, 6, 5, 2, 7, 4],
+            repr(as_string))
+
+    # Bad options throw, naming the option.
+    bad = [('markLines', {'markLines': '3-1'}, 'RangeError'), ('tabSize', {'tabSize': 0}, 'RangeError'),
+           ('firstLine', {'firstLine': 1e12}, 'RangeError'), ('scope', {'scope': 'a{'}, 'RangeError'),
+           ('lang', {'lang': '!!'}, 'RangeError'), ('encoding', {'encoding': 'klingon'}, 'RangeError'),
+           ('scheme', {'scheme': 'sepia'}, 'RangeError'), ('language', {'language': 'rust'}, 'RangeError'),
+           ('idPrefix', {'idPrefix': 'a b'}, 'RangeError'), ('tabSize', {'tabSize': 'wide'}, 'TypeError'),
+           ('wrap', {'wrap': 'yes'}, 'TypeError'), ('nonsense', {'nonsense': 1}, 'TypeError')]
+    results = check([{'do': 'highlight', 'code': 'x', 'options': o} for _, o, _ in bad])
+    wrong = [(name, got) for (name, _, kind), got in zip(bad, results)
+             if got.get('raised') != kind or name not in got.get('message', '')]
+    r.check('each bad option throws a RangeError or TypeError naming it', not wrong, repr(wrong[:3]))
+
+    # Memory over many calls.
+    (memory,) = check([{'do': 'memory', 'calls': 100000}])
+    grown = memory.get('after', 0) - memory.get('before', 0)
+    r.check('memory after 100,000 calls stays flat (%+d bytes of buffers, rss %s)' % (
+        grown, memory.get('rss')), memory and grown <= 0, repr(memory))
+
+    # markdown-it, through the plugin.
+    if not os.path.exists(os.path.join(node_modules, 'markdown-it', 'index.mjs')):
+        missing('markdown-it (npm, installed by the test command)', 'the markdown-it plugin')
+    fences = [('c', 'c', 'int main(void) { return 0; }\n'),
+              ('cpp', 'c++', 'import <vector>;\nauto s = R"(a\n)";\n'),
+              ('python', None, 'print("not C")\n'),
+              ('c++', 'c++', "auto c = u'\\u00e9';\n"),
+              ('', None, 'plain\n'),
+              ('hpp', 'c++', '#pragma once\n')]
+    document = '# A document\n\n' + ''.join('```%s\n%s```\n\ntext\n\n' % (info, code)
+                                             for info, _, code in fences)
+    (rendered,) = check([{'do': 'markdown', 'markdown': document}])
+    html = rendered.get('html', '')
+    wrong = []
+    block = 0
+    for info, language, code in fences:
+        if language is None:
+            continue
+        block += 1
+        want = run('html5', code.encode('utf-8'), ['--fragment', '-l', language, '--id-prefix',
+                                                   'code%d-' % block]).stdout.decode('utf-8')
+        if want not in html:
+            wrong.append(info)
+    r.check('markdown-it: each C and C++ fence is the fragment with an id prefix of its own',
+            not wrong and block == 4, 'not found: %r in %r' % (wrong, html[:300]))
+    r.check("markdown-it: the other fences are markdown-it's",
+            '<pre><code class="language-python">print(&quot;not C&quot;)\n</code></pre>' in html and
+            '<pre><code>plain\n</code></pre>' in html, html[-400:])
+    import re as _re
+    ids = _re.findall(r' id="([^"]+)"', html)
+    r.check('markdown-it: every id in the document is unique (%d ids)' % len(ids),
+            len(ids) == len(set(ids)) and len(ids) >= 6, repr(ids))
+
+    # The browser: a page that imports the module highlights its block on load.
+    playwright = os.path.join(node_modules, 'playwright-core', 'index.mjs')
+    if not chromium or not os.path.exists(playwright):
+        missing('chromium and playwright-core', 'the package in the browser')
+    shutil.copy(os.path.join(source_dir, 'tests', 'wasm', 'page.html'), project)
+    done = subprocess.run([node, os.path.join(source_dir, 'tests', 'wasm', 'browser.mjs'), project,
+                           playwright, chromium], capture_output=True, text=True, timeout=300,
+                          env=dict(os.environ, HOME=work))
+    seen = json.loads(done.stdout) if done.returncode == 0 and done.stdout else {}
+    code = '#include <vector>\nint main() { return u\'\\u00e9\'; } // done\n'
+    want = run('html5', code.encode('utf-8'), ['--fragment']).stdout.decode('utf-8')
+    r.check('Chromium: the page highlights its block on load as morvel-html5 does',
+            seen.get('block') == want and not seen.get('errors') and
+            'keyword:int' in seen.get('marks', []) and "char:u'\\u00e9'" in seen.get('marks', []),
+            'drawn %r, want %r' % (seen.get('block'), want) if seen else tail(done))
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+r.finish()

@@ -1,0 +1,47 @@
+// Run in a project that installed the packed morvel package: reads jobs as
+// JSON on standard input, writes their results as JSON. Bytes travel as
+// latin-1 strings under "bytes". argv[2]: the folder of markdown-it.
+import { readFileSync } from 'node:fs';
+import { pathToFileURL } from 'node:url';
+import * as morvel from 'morvel';
+
+const jobs = JSON.parse(readFileSync(0, 'utf8'));
+const codeOf = (job) => ('bytes' in job ? Uint8Array.from(job.bytes, (c) => c.charCodeAt(0))
+  : job.code);
+
+async function run(job) {
+  try {
+    switch (job.do) {
+      case 'highlight': return { page: morvel.highlight(codeOf(job), job.options) };
+      case 'style': return { sheet: morvel.style(job.options) };
+      case 'tokens': return { spans: morvel.tokens(codeOf(job), job.language) };
+      case 'memory': {
+        // The same small conversion over and over: what the module holds
+        // stays flat.
+        const code = 'int x = 1; // a comment\n"a string" \'c\' 0x1p3\n';
+        for (let i = 0; i < 10000; i += 1) morvel.highlight(code, { fragment: true });
+        const before = process.memoryUsage();
+        for (let i = 0; i < job.calls; i += 1) {
+          morvel.highlight(code, { fragment: true });
+          morvel.tokens(code);
+        }
+        const after = process.memoryUsage();
+        return { before: before.arrayBuffers + before.external, after: after.arrayBuffers + after.external, rss: [before.rss, after.rss] };
+      }
+      case 'markdown': {
+        const { default: MarkdownIt } = await import(
+          pathToFileURL(`${process.argv[2]}/markdown-it/index.mjs`).href);
+        const md = new MarkdownIt();
+        md.use(morvel.markdownItMorvel);
+        return { html: md.render(job.markdown) };
+      }
+      default: return { error: 'no such job' };
+    }
+  } catch (e) {
+    return { raised: e.constructor.name, message: e.message };
+  }
+}
+
+const results = [];
+for (const job of jobs) results.push(await run(job));
+process.stdout.write(JSON.stringify(results));
