@@ -282,11 +282,111 @@ def library_table():
             'yes' if call_large <= 1.05 * command_large else '**no**')])
 
 
+def install_library():
+    """The library of this build, installed into bench/out/prefix; its folder
+    of morvel.pc and of the shared library."""
+    sh('cmake', '--build', BUILD, '-j', str(os.cpu_count() or 2), '--target', 'morvel_shared',
+       'morvel_static', stdout=subprocess.DEVNULL)
+    prefix = os.path.join(OUT, 'prefix')
+    for component in ('library', 'development'):
+        sh('cmake', '--install', BUILD, '--prefix', prefix, '--component', component,
+           stdout=subprocess.DEVNULL)
+    pc = [os.path.join(d, f) for d, _, fs in os.walk(prefix) for f in fs if f == 'morvel.pc'][0]
+    return os.path.dirname(pc), os.path.dirname(os.path.dirname(pc))
+
+
+def python_table(python='/usr/bin/python3'):
+    """Pygments' own C++ lexer against the plugin, on the 2 MiB corpus and on
+    libstdc++'s headers, through pygments.lex and pygments.highlight."""
+    pc_dir, lib_dir = install_library()
+    site = os.path.join(OUT, 'python-site')
+    shutil.rmtree(site, ignore_errors=True)
+    package = os.path.join(OUT, 'python-package')
+    shutil.rmtree(package, ignore_errors=True)
+    shutil.copytree(os.path.join(ROOT, 'python'), package,
+                    ignore=shutil.ignore_patterns('build', '*.egg-info'))
+    sh(python, '-m', 'pip', 'install', '-q', '--no-build-isolation', '--no-deps', '--target', site,
+       package, env=dict(os.environ, PKG_CONFIG_PATH=pc_dir), stdout=subprocess.DEVNULL)
+    headers = os.path.join(OUT, 'libstdcxx-headers.cpp')
+    if not os.path.exists(headers):
+        version_dirs = sorted(d for d in os.listdir('/usr/include/c++') if d[0].isdigit())
+        top = os.path.join('/usr/include/c++', version_dirs[-1])
+        with open(headers, 'wb') as out:
+            for d, _, fs in sorted(os.walk(top)):
+                for f in sorted(fs):
+                    with open(os.path.join(d, f), 'rb') as h:
+                        out.write(h.read())
+    env = dict(os.environ, PYTHONPATH=site, LD_LIBRARY_PATH=lib_dir)
+    lines = ['Pygments %s lexing C++ (Debian\'s Python, `bench/bench.py --python`; medians '
+             'of 3 runs):' % subprocess.run([python, '-c', 'import pygments; print(pygments.__version__)'],
+                                          capture_output=True, text=True).stdout.strip(), '',
+             '| input | Pygments\' cpp | morvel-cpp | × faster | goal | met |',
+             '|---|---|---|---|---|---|']
+    for name, path in (('2 MiB corpus', corpus(2 * MIB)), ("libstdc++'s headers (%.1f MiB)" % (
+            os.path.getsize(headers) / MIB), headers)):
+        times = json.loads(subprocess.run([python, os.path.join(HERE, 'python_bench.py'), path, '3'],
+                                          check=True, capture_output=True, text=True, env=env).stdout)
+        for what in ('lex', 'highlight'):
+            own, plugin = times['cpp ' + what], times['morvel-cpp ' + what]
+            goal = what == 'lex'
+            lines.append('| %s, pygments.%s | %.2f s | %.3f s | %.0f× | %s | %s |' % (
+                name, what, own, plugin, own / plugin, '≥ 20×' if goal else '—',
+                ('yes' if own / plugin >= 20 else '**no**') if goal else '—'))
+    return '\n'.join(lines)
+
+
+def js_table():
+    """highlight in Node on the 2 MiB corpus against the native program and
+    against highlight.js and Shiki from npm."""
+    wasm = os.path.join(OUT, 'build-wasm')
+    env = dict(os.environ, NODE_PATH='/usr/share/nodejs')
+    sh('emcmake', 'cmake', '-S', ROOT, '-B', wasm, env=env, stdout=subprocess.DEVNULL)
+    sh('cmake', '--build', wasm, env=env, stdout=subprocess.DEVNULL)
+    project = os.path.join(OUT, 'js-project')
+    os.makedirs(project, exist_ok=True)
+    with open(os.path.join(project, 'package.json'), 'w') as f:
+        json.dump({'name': 'bench', 'version': '1.0.0', 'private': True, 'type': 'module'}, f)
+    tarball = [f for f in os.listdir(wasm) if f.endswith('.tgz')][0]
+    sh('npm', 'install', '--no-audit', '--no-fund', '--silent', os.path.join(wasm, tarball),
+       'highlight.js@11', 'shiki@1', cwd=project, stdout=subprocess.DEVNULL)
+    shutil.copy(os.path.join(HERE, 'js_bench.mjs'), project)
+    small = corpus(2 * MIB)
+    times = json.loads(subprocess.run(['node', 'js_bench.mjs', small, '5'], cwd=project, check=True,
+                                      capture_output=True, text=True).stdout)
+    html5 = os.path.join(BUILD, 'morvel-html5')
+    sh('cmake', '--build', BUILD, '--target', 'morvel-html5', stdout=subprocess.DEVNULL)
+    native = hyperfine([('morvel-html5', '%s --fragment < %s > /dev/null' % (
+        shlex.quote(html5), shlex.quote(small)))], runs=20)['morvel-html5'][0]
+    node_version = subprocess.run(['node', '--version'], capture_output=True, text=True).stdout.strip()
+    lines = ['morvel in Node %s (WebAssembly, `bench/bench.py --js`; 2 MiB corpus, medians of 5):' %
+             node_version, '', '| highlighter | time | against morvel (bytes) | goal | met |',
+             '|---|---|---|---|---|']
+    ours = times['morvel bytes']
+    lines.append('| morvel, a Uint8Array | %.1f ms | — | within 3× of native (%.1f ms: %.1f×) | %s |'
+                 % (ours * 1e3, native * 1e3, ours / native, 'yes' if ours <= 3 * native else '**no**'))
+    lines.append('| morvel, a string | %.1f ms | %.2f× | — | — |' % (
+        times['morvel string'] * 1e3, times['morvel string'] / ours))
+    for name in ('highlight.js', 'shiki'):
+        value = times.get(name)
+        if isinstance(value, (int, float)):
+            lines.append('| %s | %.1f ms | %.1f× slower | faster than highlight.js | %s |' % (
+                name, value * 1e3, value / ours,
+                ('yes' if value > ours else '**no**') if name == 'highlight.js' else '—'))
+        else:
+            lines.append('| %s | %s | — | — | — |' % (name, value))
+    return '\n'.join(lines)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--output', help='also write the table to this file')
     parser.add_argument('--instructions', action='store_true',
                         help='only count instructions per byte for each program')
+    parser.add_argument('--python', action='store_true',
+                        help='only time the Pygments plugin against Pygments\' own lexer')
+    parser.add_argument('--js', action='store_true',
+                        help='only time the npm package in Node against the native program, '
+                             'highlight.js and Shiki (fetched from npm)')
     parser.add_argument('--library', action='store_true',
                         help='only time libmorvel\'s one call against morvel-html5')
     parser.add_argument('--paint', metavar='NODE_MODULES',
@@ -300,6 +400,12 @@ def main():
         return
     if options.library:
         print(library_table())
+        return
+    if options.python:
+        print(python_table())
+        return
+    if options.js:
+        print(js_table())
         return
     small = corpus(2 * MIB)
     empty = os.path.join(OUT, 'empty.cpp')

@@ -35,12 +35,33 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # builds against it. The programs hold the engine themselves.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL programs library development)
+if(TARGET morvel_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME morvel)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libmorvel${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libmorvel-dev)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+# The extension is built for the Python of this machine, and needs the
+# library of this build: its Depends are given, not worked out.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-morvel)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS OFF)
+if(MORVEL_PYTHON_VERSION)
+  string(REGEX MATCH "^[0-9]+" morvel_python_major "${MORVEL_PYTHON_VERSION}")
+  string(REGEX MATCH "[0-9]+$" morvel_python_minor "${MORVEL_PYTHON_VERSION}")
+  math(EXPR morvel_python_next "${morvel_python_minor} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "libmorvel${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION}), libc6, python3 (>= ${MORVEL_PYTHON_VERSION}~), python3 (<< ${morvel_python_major}.${morvel_python_next}), python3-pygments")
+endif()
+string(JOIN "\n" CPACK_DEBIAN_PYTHON_DESCRIPTION
+  "C and C++ as the compiler reads them, for Pygments, Sphinx, MkDocs, Jupyter"
+  "The Python binding of libmorvel: pages, fragments and marked spans of C"
+  "and C++ source as morvel-html5 writes them, a Pygments lexer (morvel-cpp,"
+  "morvel-c) that reads every token as the compiler does, a Sphinx"
+  "extension (morvel.sphinx) and an nbconvert exporter (morvel-html).")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
     "libmorvel${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)

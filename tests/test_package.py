@@ -46,6 +46,8 @@ def make(out, *args, build=build_dir, count=1):
                           text=True, timeout=600)
     made = sorted(f for f in os.listdir(out) if os.path.isfile(os.path.join(out, f))) if \
         os.path.isdir(out) else []
+    if count is None:
+        count = len(made) or 1
     r.check('cpack %s in %s' % (' '.join(args), os.path.basename(build)),
             done.returncode == 0 and len(made) == count, done.stdout[-500:] + done.stderr[-500:])
     if len(made) != count:
@@ -125,11 +127,17 @@ try:
     if not shutil.which('dpkg-deb'):
         missing('dpkg-deb', 'Debian package')
     else:
-        debs = make(os.path.join(work, 'deb'), '-G', 'DEB', count=3)
+        # python3-morvel where Debian's Python and its headers are here.
+        python_here = os.path.exists('/usr/bin/python3') and subprocess.run(
+            ['/usr/bin/python3', '-c', 'import sysconfig, os, sys; sys.exit(not os.path.exists('
+             'os.path.join(sysconfig.get_paths()["include"], "Python.h")))']).returncode == 0
+        names = ['libmorvel-dev', 'libmorvel1', 'morvel'] + (['python3-morvel'] if python_here else [])
+        debs = make(os.path.join(work, 'deb'), '-G', 'DEB', count=len(names))
         by_name = {os.path.basename(d).split('_')[0]: d for d in debs or []}
         deb = by_name.get('morvel')
-        r.check('three packages: morvel, libmorvel1, libmorvel-dev',
-                sorted(by_name) == ['libmorvel-dev', 'libmorvel1', 'morvel'], repr(sorted(by_name)))
+        r.check('the packages: ' + ', '.join(names), sorted(by_name) == names, repr(sorted(by_name)))
+        if not python_here:
+            missing('python3-dev', 'python3-morvel')
         if deb:
             arch = subprocess.run(['dpkg-deb', '-f', deb, 'Architecture'], capture_output=True,
                                   text=True).stdout.strip()
@@ -229,11 +237,39 @@ try:
                         control_of(development, 'Depends') == 'libmorvel1 (= %s)' % version,
                         control_of(development, 'Depends'))
 
+            binding = by_name.get('python3-morvel')
+            if binding and library:
+                files = listing_of(binding)
+                r.check('python3-morvel holds the package, its extension and its entry points',
+                        {'usr/lib/python3/dist-packages/morvel/__init__.py',
+                         'usr/lib/python3/dist-packages/morvel/lexer.py',
+                         'usr/lib/python3/dist-packages/morvel-%s.dist-info/entry_points.txt' % version}
+                        <= files and any('_morvel.cpython' in f for f in files), repr(sorted(files)))
+                r.check('python3-morvel needs libmorvel1 and Python',
+                        'libmorvel1' in control_of(binding, 'Depends') and
+                        'python3 (' in control_of(binding, 'Depends'), control_of(binding, 'Depends'))
+                root = os.path.join(work, 'python-root')
+                for package in (library, binding):
+                    subprocess.run(['dpkg-deb', '-x', package, root], check=True)
+                lib = os.path.dirname(next(os.path.join(d, f) for d, _, fs in os.walk(root)
+                                           for f in fs if f == 'libmorvel.so.1'))
+                done = subprocess.run(
+                    ['/usr/bin/python3', '-c', 'import sys, morvel; from pygments.lexers import '
+                     'get_lexer_by_name; get_lexer_by_name("morvel-cpp"); '
+                     'sys.stdout.write(morvel.highlight(sys.stdin.read(), fragment=True))'],
+                    input=SAMPLE.decode('utf-8', 'replace'), capture_output=True, text=True,
+                    env=dict(os.environ, PYTHONPATH=os.path.join(root, 'usr/lib/python3/dist-packages'),
+                             LD_LIBRARY_PATH=lib, PYTHONDONTWRITEBYTECODE='1'))
+                r.same('python3-morvel with libmorvel1 writes morvel-html5\'s fragment, its lexer '
+                       'found by Pygments', done.stdout.encode('utf-8'),
+                       run('html5', SAMPLE.decode('utf-8', 'replace').encode('utf-8'),
+                           ['--fragment']).stdout)
+
             if shutil.which('lintian'):
                 done = subprocess.run(['lintian', '--allow-root', *debs], capture_output=True,
                                       text=True, timeout=600)
                 said = [line for line in done.stdout.splitlines() if line[:2] in ('E:', 'W:')]
-                r.check('lintian reports no error or warning on the three packages', not said and
+                r.check('lintian reports no error or warning on the packages', not said and
                         'lintian' not in done.stderr.lower().replace('running with', ''),
                         '\n'.join(said) + done.stderr[-300:])
             else:
@@ -295,9 +331,9 @@ try:
                         read(again) == read(tarball))
             if debs:
                 debs_again = make(os.path.join(work, 'deb-again'), '-G', 'DEB',
-                                  build=os.path.join(unpacked, 'build'), count=3)
+                                  build=os.path.join(unpacked, 'build'), count=len(debs))
                 if debs_again:
-                    r.check('a second build makes the same three debs, byte for byte',
+                    r.check('a second build makes the same debs, byte for byte',
                             [read(d) for d in debs_again] == [read(d) for d in debs])
 finally:
     shutil.rmtree(work, ignore_errors=True)

@@ -14,7 +14,7 @@ import sys
 import tarfile
 import tempfile
 
-from morvel_test import Results, run
+from morvel_test import Results, run, skip_test
 
 build_dir, source_dir, version = sys.argv[2:5]
 options = dict(a.split('=', 1) for a in sys.argv[5:] if a.startswith('--'))
@@ -25,12 +25,15 @@ CI = os.environ.get('CI') == 'true'
 r = Results()
 
 
-def missing(tool, what):
+def missing(tool, what, whole=False):
+    """A tool is not here: a failure under CI; else that part skips, or the
+    whole test."""
     if CI:
         r.check(what, False, '%s is needed under CI=true' % tool)
-    else:
-        r.skip(what, '%s is not installed' % tool)
-    r.finish()
+        r.finish()
+    if whole:
+        skip_test('%s: %s is not installed' % (what, tool))
+    r.skip(what, '%s is not installed' % tool)
 
 
 def tail(done):
@@ -41,9 +44,9 @@ def tail(done):
 
 emcmake = shutil.which('emcmake')
 if not emcmake:
-    missing('emscripten', 'the WebAssembly build')
+    missing('emscripten', 'the WebAssembly build', whole=True)
 if not node or not shutil.which('npm'):
-    missing('node and npm', 'the npm package')
+    missing('node and npm', 'the npm package', whole=True)
 
 work = tempfile.mkdtemp(prefix='wasm-', dir=build_dir)
 try:
@@ -181,7 +184,8 @@ try:
         grown, memory.get('rss')), memory and grown <= 0, repr(memory))
 
     # markdown-it, through the plugin.
-    if not os.path.exists(os.path.join(node_modules, 'markdown-it', 'index.mjs')):
+    markdown_here = os.path.exists(os.path.join(node_modules, 'markdown-it', 'index.mjs'))
+    if not markdown_here:
         missing('markdown-it (npm, installed by the test command)', 'the markdown-it plugin')
     fences = [('c', 'c', 'int main(void) { return 0; }\n'),
               ('cpp', 'c++', 'import <vector>;\nauto s = R"(a\n)";\n'),
@@ -191,7 +195,7 @@ try:
               ('hpp', 'c++', '#pragma once\n')]
     document = '# A document\n\n' + ''.join('```%s\n%s```\n\ntext\n\n' % (info, code)
                                              for info, _, code in fences)
-    (rendered,) = check([{'do': 'markdown', 'markdown': document}])
+    (rendered,) = check([{'do': 'markdown', 'markdown': document}]) if markdown_here else [{}]
     html = rendered.get('html', '')
     wrong = []
     block = 0
@@ -204,19 +208,21 @@ try:
         if want not in html:
             wrong.append(info)
     r.check('markdown-it: each C and C++ fence is the fragment with an id prefix of its own',
-            not wrong and block == 4, 'not found: %r in %r' % (wrong, html[:300]))
-    r.check("markdown-it: the other fences are markdown-it's",
+            not markdown_here or
+            (not wrong and block == 4), 'not found: %r in %r' % (wrong, html[:300]))
+    r.check("markdown-it: the other fences are markdown-it's", not markdown_here or
             '<pre><code class="language-python">print(&quot;not C&quot;)\n</code></pre>' in html and
             '<pre><code>plain\n</code></pre>' in html, html[-400:])
     import re as _re
     ids = _re.findall(r' id="([^"]+)"', html)
     r.check('markdown-it: every id in the document is unique (%d ids)' % len(ids),
-            len(ids) == len(set(ids)) and len(ids) >= 6, repr(ids))
+            not markdown_here or (len(ids) == len(set(ids)) and len(ids) >= 6), repr(ids))
 
     # The browser: a page that imports the module highlights its block on load.
     playwright = os.path.join(node_modules, 'playwright-core', 'index.mjs')
     if not chromium or not os.path.exists(playwright):
         missing('chromium and playwright-core', 'the package in the browser')
+        r.finish()
     shutil.copy(os.path.join(source_dir, 'tests', 'wasm', 'page.html'), project)
     done = subprocess.run([node, os.path.join(source_dir, 'tests', 'wasm', 'browser.mjs'), project,
                            playwright, chromium], capture_output=True, text=True, timeout=300,

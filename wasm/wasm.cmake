@@ -30,5 +30,6 @@ add_custom_command(OUTPUT ${tarball}
   DEPENDS morvel_wasm ${package}/package.json wasm/package/index.js wasm/package/index.d.ts
           wasm/package/README.md LICENSE
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-  COMMENT "npm pack: morvel-${PROJECT_VERSION}.tgz")
+  COMMENT "npm pack: morvel-${PROJECT_VERSION}.tgz"
+  VERBATIM)
 add_custom_target(morvel_npm ALL DEPENDS ${tarball})
