@@ -959,6 +959,13 @@ def note_skip(why, case=''):
                                           case.replace('\t', ' '), why.replace('\t', ' ')))
 
 
+def tail_of(done, out=300, err=600):
+    """The end of what a finished process wrote, for a failure's message."""
+    def text(data):
+        return data if isinstance(data, str) else (data or b'').decode('utf-8', 'replace')
+    return (text(done.stdout)[-out:] + text(done.stderr)[-err:]).strip()
+
+
 def skip_test(why):
     """The whole test skipped: CTest shows status 77 as such."""
     print('skipped: ' + why)
@@ -997,6 +1004,13 @@ class Results:
 
     def same(self, name, got, want):
         self.check(name, got == want, '' if got == want else first_difference(got, want))
+
+    def missing(self, tool, what):
+        """A tool that is not here: a failure under CI, else a skip of what needs it."""
+        if os.environ.get('CI') == 'true':
+            self.check(what, False, '%s is needed under CI=true' % tool)
+        else:
+            self.skip(what, '%s is not installed' % tool)
 
     def skip(self, name, why):
         print('skipped here: %s: %s' % (name, why))

@@ -16,28 +16,14 @@ import subprocess
 import sys
 import tempfile
 
-from morvel_test import HERE, Results, run
+from morvel_test import HERE, Results, run, tail_of
 
 cmake, build_dir, source_dir, abi_file = sys.argv[2:6]
-CI = os.environ.get('CI') == 'true'
 r = Results()
-
-
-def missing(tool, what):
-    if CI:
-        r.check(what, False, '%s is needed under CI=true' % tool)
-    else:
-        r.skip(what, '%s is not installed' % tool)
 
 
 def done_ok(done):
     return done.returncode == 0
-
-
-def tail(done):
-    out = done.stdout if isinstance(done.stdout, str) else done.stdout.decode('utf-8', 'replace')
-    err = done.stderr if isinstance(done.stderr, str) else done.stderr.decode('utf-8', 'replace')
-    return (out[-300:] + err[-600:]).strip()
 
 
 # What morvel-html5 is given for each choice of use_morvel.c.
@@ -149,7 +135,7 @@ try:
     for component in ('library', 'development'):
         done = subprocess.run([cmake, '--install', build_dir, '--prefix', prefix,
                                '--component', component], capture_output=True, text=True)
-        r.check('install the %s into a fresh prefix' % component, done_ok(done), tail(done))
+        r.check('install the %s into a fresh prefix' % component, done_ok(done), tail_of(done))
     libs = glob.glob(os.path.join(prefix, 'lib*', '**', 'libmorvel.so.1'), recursive=True)
     pcs = glob.glob(os.path.join(prefix, 'lib*', '**', 'morvel.pc'), recursive=True)
     headers = glob.glob(os.path.join(prefix, 'include', '*'))
@@ -169,25 +155,25 @@ try:
         if shutil.which(compiler):
             done = subprocess.run([compiler, *flags, '-pedantic', '-Wall', '-Wextra', '-Werror',
                                    '-fsyntax-only', header], capture_output=True, text=True)
-            r.check('morvel.h compiles alone as %s' % flags[1], done_ok(done), tail(done))
+            r.check('morvel.h compiles alone as %s' % flags[1], done_ok(done), tail_of(done))
 
     programs = {}
     program_source = os.path.join(source_dir, 'tests', 'library', 'use_morvel.c')
     pkg_config = shutil.which('pkg-config')
     if not pkg_config:
-        missing('pkg-config', 'a program built through pkg-config')
+        r.missing('pkg-config', 'a program built through pkg-config')
     elif pcs:
         pc_env = dict(os.environ, PKG_CONFIG_PATH=os.path.dirname(pcs[0]))
         flags = subprocess.run([pkg_config, '--cflags', '--libs', 'morvel'], env=pc_env,
                                capture_output=True, text=True)
         r.check('pkg-config --cflags --libs morvel', done_ok(flags) and '-lmorvel' in flags.stdout,
-                tail(flags))
+                tail_of(flags))
         out = os.path.join(work, 'use_morvel_pc')
         done = subprocess.run(['cc', '-std=c99', '-pedantic', '-Wall', '-Wextra', '-Werror',
                                program_source, '-o', out, *flags.stdout.split(), '-lpthread'],
                               capture_output=True, text=True)
         r.check('a C program built with pkg-config --cflags --libs morvel', done_ok(done),
-                tail(done))
+                tail_of(done))
         if done_ok(done):
             programs['pkg-config'] = out
         # The README's example, as copied, through its own command.
@@ -210,7 +196,7 @@ try:
     if done_ok(done):
         done = subprocess.run([cmake, '--build', build], capture_output=True, text=True)
     r.check('a C program built through find_package(morvel), target morvel::morvel',
-            done_ok(done), tail(done))
+            done_ok(done), tail_of(done))
     if done_ok(done):
         programs['find_package'] = os.path.join(build, 'use_morvel')
 
@@ -324,7 +310,7 @@ try:
         done = subprocess.run([program, 'threads', 'page', *sources], capture_output=True,
                               text=True, env=env, timeout=600)
         r.check('%d threads converting at once write what single runs write' % len(sources),
-                done_ok(done) and 'the same' in done.stdout, tail(done))
+                done_ok(done) and 'the same' in done.stdout, tail_of(done))
 
     # Only the interface, under the soname.
     if libs and shutil.which('readelf'):
@@ -342,13 +328,13 @@ try:
         r.check('the library exports the interface\'s functions alone, versioned',
                 defined == listed, 'exported %r, listed %r' % (defined, listed))
     elif libs:
-        missing('readelf', 'the dynamic symbols')
+        r.missing('readelf', 'the dynamic symbols')
 
     # The ABI against the stored one: a build with debugging information
     # of the library alone.
     abidiff = shutil.which('abidiff')
     if not abidiff:
-        missing('abidiff (Debian: abigail-tools)', 'the ABI check')
+        r.missing('abidiff (Debian: abigail-tools)', 'the ABI check')
     else:
         abi_build = os.path.join(work, 'abi-build')
         done = subprocess.run([cmake, '-S', source_dir, '-B', abi_build, '-DBUILD_TESTING=OFF',
@@ -356,7 +342,7 @@ try:
         if done_ok(done):
             done = subprocess.run([cmake, '--build', abi_build, '--target', 'morvel_shared',
                                    '--parallel'], capture_output=True, text=True)
-        r.check('a build of the library with debugging information', done_ok(done), tail(done))
+        r.check('a build of the library with debugging information', done_ok(done), tail_of(done))
         built = os.path.join(abi_build, 'libmorvel.so.1')
         if done_ok(done) and os.path.exists(built):
             api = os.path.join(source_dir, 'api')
@@ -370,7 +356,7 @@ try:
             bumped = stored_soname and stored_soname.group(1) != 'libmorvel.so.1'
             r.check('the ABI is the stored one of libmorvel.so.1 (abidiff)',
                     done.returncode & 1 == 0 and (bumped or done.returncode & 12 == 0),
-                    tail(done))
+                    tail_of(done))
 finally:
     shutil.rmtree(work, ignore_errors=True)
 r.finish()

@@ -19,15 +19,7 @@ import zipfile
 from morvel_test import EMULATOR, PROGRAMS, Results, WINDOWS, run, run_argv
 
 cpack, build_dir, source_dir, version = sys.argv[2:6]
-CI = os.environ.get('CI') == 'true'
 r = Results()
-
-
-def missing(tool, what):
-    if CI:
-        r.check(what, False, '%s is needed under CI=true' % tool)
-    else:
-        r.skip(what, '%s is not installed' % tool)
 
 
 def source_date_epoch(tree=source_dir):
@@ -125,7 +117,7 @@ try:
 
     # The Debian package.
     if not shutil.which('dpkg-deb'):
-        missing('dpkg-deb', 'Debian package')
+        r.missing('dpkg-deb', 'Debian package')
     else:
         # python3-morvel where Debian's Python and its headers are here.
         python_here = os.path.exists('/usr/bin/python3') and subprocess.run(
@@ -137,7 +129,7 @@ try:
         deb = by_name.get('morvel')
         r.check('the packages: ' + ', '.join(names), sorted(by_name) == names, repr(sorted(by_name)))
         if not python_here:
-            missing('python3-dev', 'python3-morvel')
+            r.missing('python3-dev', 'python3-morvel')
         if deb:
             arch = subprocess.run(['dpkg-deb', '-f', deb, 'Architecture'], capture_output=True,
                                   text=True).stdout.strip()
@@ -273,7 +265,7 @@ try:
                         'lintian' not in done.stderr.lower().replace('running with', ''),
                         '\n'.join(said) + done.stderr[-300:])
             else:
-                missing('lintian', 'lintian')
+                r.missing('lintian', 'lintian')
 
     # The source tarball, twice: once from this tree, once from itself unpacked.
     tarball = make(os.path.join(work, 'source'), '--config', 'CPackSourceConfig.cmake')

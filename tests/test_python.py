@@ -16,25 +16,19 @@ import subprocess
 import sys
 import tempfile
 
-from morvel_test import Results, run
+from morvel_test import Results, run, tail_of
 
 cmake, build_dir, source_dir, python = sys.argv[2:6]
 CI = os.environ.get('CI') == 'true'
 r = Results()
 
 
+
+
 def missing(tool, what):
-    if CI:
-        r.check(what, False, '%s is needed under CI=true' % tool)
-    else:
-        r.skip(what, '%s is not installed' % tool)
+    r.missing(tool, what)
+    if not CI:
         r.finish()
-
-
-def tail(done):
-    out = done.stdout if isinstance(done.stdout, str) else done.stdout.decode('utf-8', 'replace')
-    err = done.stderr if isinstance(done.stderr, str) else done.stderr.decode('utf-8', 'replace')
-    return (out[-400:] + err[-800:]).strip()
 
 
 if not python or not os.path.exists(python):
@@ -75,7 +69,7 @@ try:
     for component in ('library', 'development'):
         done = subprocess.run([cmake, '--install', build_dir, '--prefix', prefix,
                                '--component', component], capture_output=True, text=True)
-        r.check('install the %s into a fresh prefix' % component, done.returncode == 0, tail(done))
+        r.check('install the %s into a fresh prefix' % component, done.returncode == 0, tail_of(done))
     pcs = glob.glob(os.path.join(prefix, 'lib*', '**', 'morvel.pc'), recursive=True)
     lib_dir = os.path.dirname(os.path.dirname(pcs[0])) if pcs else prefix
     # pip builds in the folder it is given: a copy, so that nothing is
@@ -91,7 +85,7 @@ try:
                            '--no-cache-dir', '--target', site, package], capture_output=True,
                           text=True, env=env, timeout=600)
     r.check('pip install --no-build-isolation of python/ against the installed library',
-            done.returncode == 0, tail(done))
+            done.returncode == 0, tail_of(done))
     env = dict(os.environ, PYTHONPATH=site, LD_LIBRARY_PATH=lib_dir, PYTHONDONTWRITEBYTECODE='1',
                HOME=work)
 
@@ -100,7 +94,7 @@ try:
                               input=json.dumps(jobs), capture_output=True, text=True, env=env,
                               timeout=900)
         if done.returncode != 0:
-            r.check('the probe runs', False, tail(done))
+            r.check('the probe runs', False, tail_of(done))
             return [{} for _ in jobs]
         return json.loads(done.stdout)
 
@@ -220,7 +214,7 @@ try:
     header = os.path.join(source_dir, 'api', 'morvel.h')
     probe_ok = subprocess.run([python, '-c', 'import sphinx'], env=env, capture_output=True)
     if probe_ok.returncode != 0:
-        missing('python3-sphinx', 'a Sphinx project')
+        r.missing('python3-sphinx', 'a Sphinx project')
     else:
         pages = {}
         for build, extensions in (('with', "['morvel.sphinx']"), ('without', '[]')):
@@ -241,10 +235,10 @@ try:
             done = subprocess.run([python, '-m', 'sphinx', *strict, '-q', '-b', 'html', project,
                                    out], capture_output=True, text=True, env=env, timeout=600)
             r.check('a Sphinx project builds%s, %s the extension' % (
-                ' with -W' if strict else '', build), done.returncode == 0, tail(done))
+                ' with -W' if strict else '', build), done.returncode == 0, tail_of(done))
             if not strict:
                 r.check("Sphinx without it: Pygments' lexer fails on a block",
-                        'Could not lex literal_block' in done.stderr, tail(done))
+                        'Could not lex literal_block' in done.stderr, tail_of(done))
             index = os.path.join(out, 'index.html')
             pages[build] = open(index, encoding='utf-8').read() if os.path.exists(index) else ''
         with_it, without = pages['with'], pages['without']
@@ -267,7 +261,7 @@ try:
 
     # Live: a MkDocs site with pymdownx.highlight.
     if not shutil.which('mkdocs'):
-        missing('mkdocs and python3-pymdownx', 'a MkDocs site')
+        r.missing('mkdocs and python3-pymdownx', 'a MkDocs site')
     else:
         site_dir = os.path.join(work, 'mkdocs')
         os.makedirs(os.path.join(site_dir, 'docs'))
@@ -284,7 +278,7 @@ try:
                                '-d', os.path.join(site_dir, 'site')], capture_output=True,
                               text=True, env=env, timeout=600)
         r.check('a MkDocs site builds', done.returncode == 0 and 'WARNING' not in done.stderr,
-                tail(done))
+                tail_of(done))
         page_path = os.path.join(site_dir, 'site', 'index.html')
         page = open(page_path, encoding='utf-8').read() if os.path.exists(page_path) else ''
         r.check('MkDocs: the splice-continued comment and import <vector>',
@@ -293,7 +287,7 @@ try:
 
     # Live: a notebook of a C++ kernel through nbconvert.
     if not shutil.which('jupyter-nbconvert') and not shutil.which('jupyter'):
-        missing('jupyter-nbconvert', 'an nbconvert export')
+        r.missing('jupyter-nbconvert', 'an nbconvert export')
     else:
         notebook = {
             'nbformat': 4, 'nbformat_minor': 5,
@@ -314,13 +308,13 @@ try:
         argv = [tool] if tool.endswith('nbconvert') else [tool, 'nbconvert']
         done = subprocess.run([*argv, '--to', 'morvel-html', path, '--output-dir', work],
                               capture_output=True, text=True, env=env, timeout=600)
-        r.check('jupyter nbconvert --to morvel-html', done.returncode == 0, tail(done))
+        r.check('jupyter nbconvert --to morvel-html', done.returncode == 0, tail_of(done))
         out = os.path.join(work, 'notebook.html')
         page = open(out, encoding='utf-8').read() if os.path.exists(out) else ''
         r.check('nbconvert: the code cell and the Markdown fence read as the compiler reads them',
                 '<span class="c1">int hidden;</span>' in page and
                 '<span class="cpf">&lt;vector&gt;</span>' in page and
-                '<span class="sc">u&#39;\\u00e9&#39;</span>' in page, tail(done))
+                '<span class="sc">u&#39;\\u00e9&#39;</span>' in page, tail_of(done))
 finally:
     shutil.rmtree(work, ignore_errors=True)
 r.finish()

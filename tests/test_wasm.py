@@ -14,7 +14,7 @@ import sys
 import tarfile
 import tempfile
 
-from morvel_test import Results, run, skip_test
+from morvel_test import Results, run, skip_test, tail_of
 
 build_dir, source_dir, version = sys.argv[2:5]
 options = dict(a.split('=', 1) for a in sys.argv[5:] if a.startswith('--'))
@@ -28,18 +28,11 @@ r = Results()
 def missing(tool, what, whole=False):
     """A tool is not here: a failure under CI; else that part skips, or the
     whole test."""
-    if CI:
-        r.check(what, False, '%s is needed under CI=true' % tool)
-        r.finish()
-    if whole:
+    if whole and not CI:
         skip_test('%s: %s is not installed' % (what, tool))
-    r.skip(what, '%s is not installed' % tool)
-
-
-def tail(done):
-    out = done.stdout if isinstance(done.stdout, str) else done.stdout.decode('utf-8', 'replace')
-    err = done.stderr if isinstance(done.stderr, str) else done.stderr.decode('utf-8', 'replace')
-    return (out[-300:] + err[-900:]).strip()
+    r.missing(tool, what)
+    if CI:
+        r.finish()
 
 
 emcmake = shutil.which('emcmake')
@@ -63,7 +56,7 @@ try:
         done = subprocess.run(['cmake', '--build', out, '--parallel'], capture_output=True,
                               text=True, env=env, timeout=1800)
     r.check('emcmake cmake -S . -B build-wasm && cmake --build build-wasm', done.returncode == 0,
-            tail(done))
+            tail_of(done))
     tarball = os.path.join(out, 'morvel-%s.tgz' % version)
     if not os.path.exists(tarball):
         r.check('the build leaves morvel-%s.tgz' % version, False, repr(os.listdir(out)))
@@ -89,14 +82,14 @@ try:
         json.dump({'name': 'a-user', 'version': '1.0.0', 'private': True, 'type': 'module'}, f)
     done = subprocess.run(['npm', 'install', '--offline', '--no-audit', '--no-fund', tarball],
                           cwd=project, capture_output=True, text=True, env=env, timeout=600)
-    r.check('a project installs the .tgz offline', done.returncode == 0, tail(done))
+    r.check('a project installs the .tgz offline', done.returncode == 0, tail_of(done))
     shutil.copy(os.path.join(source_dir, 'tests', 'wasm', 'check.mjs'), project)
 
     def check(jobs):
         done = subprocess.run([node, 'check.mjs', node_modules], cwd=project, capture_output=True,
                               text=True, input=json.dumps(jobs), timeout=900)
         if done.returncode != 0:
-            r.check('the Node checks run', False, tail(done))
+            r.check('the Node checks run', False, tail_of(done))
             return [{} for _ in jobs]
         return json.loads(done.stdout)
 
@@ -233,7 +226,7 @@ try:
     r.check('Chromium: the page highlights its block on load as morvel-html5 does',
             seen.get('block') == want and not seen.get('errors') and
             'keyword:int' in seen.get('marks', []) and "char:u'\\u00e9'" in seen.get('marks', []),
-            'drawn %r, want %r' % (seen.get('block'), want) if seen else tail(done))
+            'drawn %r, want %r' % (seen.get('block'), want) if seen else tail_of(done))
 finally:
     shutil.rmtree(work, ignore_errors=True)
 r.finish()
