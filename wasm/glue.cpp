@@ -14,10 +14,10 @@ using std::realloc;
 
 namespace {
 
-void fill(morvel_options *o, int mode, int language, const char *encoding,
-                 const char *title, const char *id_prefix, unsigned tab_size,
-                 unsigned replace_tabs, int scheme, const char *scope, const char *lang,
-                 unsigned long first_line, const char *mark_lines, int wrap, int inline_style) {
+void fill(morvel_options *o, int mode, int language, const char *encoding, const char *title,
+          const char *id_prefix, unsigned tab_size, unsigned replace_tabs, int scheme,
+          const char *scope, const char *lang, unsigned long first_line, const char *mark_lines,
+          int wrap, int inline_style) {
     morvel_options_init(o);
     o->mode = mode;
     o->language = language;
@@ -41,13 +41,12 @@ extern "C" {
 
 /* The page into *page (morvel_free frees it), its length into *length. */
 EMSCRIPTEN_KEEPALIVE int morvel_js_highlight(const char *source, size_t source_length, int mode,
-                                             int language, const char *encoding,
-                                             const char *title, const char *id_prefix,
-                                             unsigned tab_size, unsigned replace_tabs, int scheme,
-                                             const char *scope, const char *lang,
-                                             unsigned long first_line, const char *mark_lines,
-                                             int wrap, int inline_style, char **page,
-                                             size_t *length) {
+                                             int language, const char *encoding, const char *title,
+                                             const char *id_prefix, unsigned tab_size,
+                                             unsigned replace_tabs, int scheme, const char *scope,
+                                             const char *lang, unsigned long first_line,
+                                             const char *mark_lines, int wrap, int inline_style,
+                                             char **page, size_t *length) {
     morvel_options o;
     fill(&o, mode, language, encoding, title, id_prefix, tab_size, replace_tabs, scheme, scope,
          lang, first_line, mark_lines, wrap, inline_style);
@@ -100,8 +99,8 @@ EMSCRIPTEN_KEEPALIVE int morvel_js_style(int mode, int language, unsigned tab_si
 /* The spans as kind, start, length, three 32-bit words each: how many
    there are, room or not, or an error code. */
 EMSCRIPTEN_KEEPALIVE long morvel_js_tokens(const char *source, size_t source_length, int language,
-                                           const char *encoding, unsigned offsets,
-                                           unsigned *words, size_t room) {
+                                           const char *encoding, unsigned offsets, unsigned *words,
+                                           size_t room) {
     morvel_options o;
     morvel_options_init(&o);
     o.language = language;

@@ -70,12 +70,15 @@ static int number_of(PyObject *value, const char *name, unsigned long most, unsi
 
 /* The option that each code names, as the keyword is spelled. */
 static int raise_code(int code) {
-    static const char *const names[] = {
-        [-MORVEL_ERROR_ENCODING] = "encoding",   [-MORVEL_ERROR_TITLE] = "title",
-        [-MORVEL_ERROR_ID_PREFIX] = "id_prefix", [-MORVEL_ERROR_TAB_SIZE] = "tab_size",
-        [-MORVEL_ERROR_REPLACE_TABS] = "replace_tabs", [-MORVEL_ERROR_SCOPE] = "scope",
-        [-MORVEL_ERROR_LANG] = "lang",           [-MORVEL_ERROR_FIRST_LINE] = "first_line",
-        [-MORVEL_ERROR_MARK_LINES] = "mark_lines"};
+    static const char *const names[] = {[-MORVEL_ERROR_ENCODING] = "encoding",
+                                        [-MORVEL_ERROR_TITLE] = "title",
+                                        [-MORVEL_ERROR_ID_PREFIX] = "id_prefix",
+                                        [-MORVEL_ERROR_TAB_SIZE] = "tab_size",
+                                        [-MORVEL_ERROR_REPLACE_TABS] = "replace_tabs",
+                                        [-MORVEL_ERROR_SCOPE] = "scope",
+                                        [-MORVEL_ERROR_LANG] = "lang",
+                                        [-MORVEL_ERROR_FIRST_LINE] = "first_line",
+                                        [-MORVEL_ERROR_MARK_LINES] = "mark_lines"};
     if (code == MORVEL_ERROR_MEMORY)
         PyErr_NoMemory();
     else if (code < 0 && -code < (int)(sizeof names / sizeof names[0]) && names[-code] != NULL)
@@ -90,10 +93,10 @@ static PyObject *fail_with(int code) {
     return NULL;
 }
 
-static char *choice_names[] = {"code",     "language",   "fragment",     "lines",      "title",
-                               "id_prefix", "tab_size",  "replace_tabs", "scheme",     "scope",
-                               "lang",     "first_line", "mark_lines",   "wrap",       "inline_style",
-                               "encoding", NULL};
+static char *choice_names[] = {"code",      "language",   "fragment",     "lines",  "title",
+                               "id_prefix", "tab_size",   "replace_tabs", "scheme", "scope",
+                               "lang",      "first_line", "mark_lines",   "wrap",   "inline_style",
+                               "encoding",  NULL};
 
 /* The choices of highlight and style; code is NULL for style. */
 static int options_of(PyObject *args, PyObject *kwargs, int with_code, PyObject **code,
@@ -105,17 +108,15 @@ static int options_of(PyObject *args, PyObject *kwargs, int with_code, PyObject 
     PyObject *given = NULL;
     char **names = with_code ? choice_names : choice_names + 1;
     const char *format = with_code ? "O|s$ppzzOOzzzOzppz" : "|s$ppzzOOzzzOzppz";
-    int parsed = with_code ? PyArg_ParseTupleAndKeywords(args, kwargs, format, names, &given,
-                                                         &language, &fragment, &lines, &title,
-                                                         &id_prefix, &tab_size, &replace_tabs,
-                                                         &scheme, &scope, &lang, &first_line,
-                                                         &mark_lines, &wrap, &inline_style,
-                                                         &encoding)
-                           : PyArg_ParseTupleAndKeywords(args, kwargs, format, names, &language,
-                                                         &fragment, &lines, &title, &id_prefix,
-                                                         &tab_size, &replace_tabs, &scheme, &scope,
-                                                         &lang, &first_line, &mark_lines, &wrap,
-                                                         &inline_style, &encoding);
+    int parsed =
+        with_code ? PyArg_ParseTupleAndKeywords(args, kwargs, format, names, &given, &language,
+                                                &fragment, &lines, &title, &id_prefix, &tab_size,
+                                                &replace_tabs, &scheme, &scope, &lang, &first_line,
+                                                &mark_lines, &wrap, &inline_style, &encoding)
+                  : PyArg_ParseTupleAndKeywords(args, kwargs, format, names, &language, &fragment,
+                                                &lines, &title, &id_prefix, &tab_size,
+                                                &replace_tabs, &scheme, &scope, &lang, &first_line,
+                                                &mark_lines, &wrap, &inline_style, &encoding);
     if (!parsed)
         return 0;
     if (code != NULL)
@@ -170,11 +171,9 @@ static PyObject *highlight(PyObject *self, PyObject *args, PyObject *kwargs) {
     char *page = NULL;
     size_t length = 0;
     int status;
-    Py_BEGIN_ALLOW_THREADS
-    status = morvel_to_html(source.bytes, (size_t)source.length, &options, &page, &length, NULL);
-    Py_END_ALLOW_THREADS
-    if (status != MORVEL_OK)
-        return fail_with(status);
+    Py_BEGIN_ALLOW_THREADS status =
+        morvel_to_html(source.bytes, (size_t)source.length, &options, &page, &length, NULL);
+    Py_END_ALLOW_THREADS if (status != MORVEL_OK) return fail_with(status);
     PyObject *result = PyUnicode_DecodeUTF8(page, (Py_ssize_t)length, "strict");
     morvel_free(page);
     return result;
@@ -237,20 +236,16 @@ static PyObject *tokens(PyObject *self, PyObject *args, PyObject *kwargs) {
         return fail_with(checked);
     const unsigned offsets = source.is_text ? MORVEL_CODE_POINTS : MORVEL_BYTES;
     long count;
-    Py_BEGIN_ALLOW_THREADS
-    count = morvel_tokens(source.bytes, (size_t)source.length, &options, offsets, NULL, 0);
-    Py_END_ALLOW_THREADS
-    if (count < 0)
-        return fail_with((int)count);
+    Py_BEGIN_ALLOW_THREADS count =
+        morvel_tokens(source.bytes, (size_t)source.length, &options, offsets, NULL, 0);
+    Py_END_ALLOW_THREADS if (count < 0) return fail_with((int)count);
     morvel_token *spans = PyMem_RawMalloc(sizeof *spans * (size_t)(count + 1));
     if (spans == NULL)
         return PyErr_NoMemory();
     long again;
-    Py_BEGIN_ALLOW_THREADS
-    again = morvel_tokens(source.bytes, (size_t)source.length, &options, offsets, spans,
-                          (size_t)count);
-    Py_END_ALLOW_THREADS
-    PyObject *list = again == count ? PyList_New(count) : NULL;
+    Py_BEGIN_ALLOW_THREADS again =
+        morvel_tokens(source.bytes, (size_t)source.length, &options, offsets, spans, (size_t)count);
+    Py_END_ALLOW_THREADS PyObject *list = again == count ? PyList_New(count) : NULL;
     for (long i = 0; list != NULL && i < count; ++i) {
         PyObject *item = Py_BuildValue("(Inn)", spans[i].kind, (Py_ssize_t)spans[i].start,
                                        (Py_ssize_t)(spans[i].start + spans[i].length));
@@ -263,6 +258,165 @@ static PyObject *tokens(PyObject *self, PyObject *args, PyObject *kwargs) {
     PyMem_RawFree(spans);
     if (list == NULL && !PyErr_Occurred())
         PyErr_SetString(PyExc_RuntimeError, "morvel_tokens counted otherwise");
+    return list;
+}
+
+/* The types that lex gives, in this order, from the caller. */
+enum {
+    TYPE_TEXT,
+    TYPE_WHITESPACE,
+    TYPE_NAME,
+    TYPE_PUNCTUATION,
+    TYPE_OPERATOR,
+    TYPE_KEYWORD,
+    TYPE_COMMENT_SINGLE,
+    TYPE_COMMENT_MULTILINE,
+    TYPE_STRING,
+    TYPE_HEADER_NAME,
+    TYPE_NUMBER,
+    TYPE_CHAR,
+    TYPE_DIRECTIVE,
+    TYPE_COUNT
+};
+
+static int is_name_byte(Py_UCS4 c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || c >= 0x80;
+}
+
+static int is_operator(Py_UCS4 c) { return c < 0x80 && strchr("-+*/%&|^!~<>=?:#", (int)c); }
+
+/* Pairs (type, value) as Pygments' get_tokens gives them, or triples
+   (index, type, value) as get_tokens_unprocessed does. */
+static int put_token(PyObject *list, PyObject *text, Py_ssize_t start, Py_ssize_t end,
+                     PyObject *type, int pairs) {
+    PyObject *item = PyTuple_New(pairs ? 2 : 3);
+    if (item == NULL)
+        return 0;
+    PyObject *index = pairs ? NULL : PyLong_FromSsize_t(start);
+    PyObject *value = PyUnicode_Substring(text, start, end);
+    if ((!pairs && index == NULL) || value == NULL) {
+        Py_XDECREF(index);
+        Py_XDECREF(value);
+        Py_DECREF(item);
+        return 0;
+    }
+    Py_INCREF(type);
+    if (!pairs)
+        PyTuple_SET_ITEM(item, 0, index);
+    PyTuple_SET_ITEM(item, pairs ? 0 : 1, type);
+    PyTuple_SET_ITEM(item, pairs ? 1 : 2, value);
+    const int failed = PyList_Append(list, item);
+    Py_DECREF(item);
+    return failed == 0;
+}
+
+/* The text between two spans, as Pygments' own lexers split it: blanks,
+   names (any character from U+0080 up may be in one), punctuation, runs of
+   operators, and anything else a character at a time. */
+static int put_between(PyObject *list, PyObject *text, Py_ssize_t at, Py_ssize_t end,
+                       PyObject *const *types, int pairs) {
+    const int kind = PyUnicode_KIND(text);
+    const void *data = PyUnicode_DATA(text);
+    while (at < end) {
+        const Py_UCS4 c = PyUnicode_READ(kind, data, at);
+        Py_ssize_t next = at + 1;
+        int type;
+        if (Py_UNICODE_ISSPACE(c)) {
+            while (next < end && Py_UNICODE_ISSPACE(PyUnicode_READ(kind, data, next)))
+                ++next;
+            type = TYPE_WHITESPACE;
+        } else if (is_name_byte(c) && !(c >= '0' && c <= '9')) {
+            while (next < end && is_name_byte(PyUnicode_READ(kind, data, next)))
+                ++next;
+            type = TYPE_NAME;
+        } else if (c < 0x80 && strchr("()[]{};,.", (int)c) != NULL) {
+            type = TYPE_PUNCTUATION;
+        } else if (is_operator(c)) {
+            while (next < end && is_operator(PyUnicode_READ(kind, data, next)))
+                ++next;
+            type = TYPE_OPERATOR;
+        } else {
+            type = TYPE_TEXT;
+        }
+        if (!put_token(list, text, at, next, types[type], pairs))
+            return 0;
+        at = next;
+    }
+    return 1;
+}
+
+/* For the Pygments lexer: every character of a str in (index, type, value)
+   tokens, the types given in the order above. A span inside the one before
+   it (a control in a string) goes with that one. */
+static PyObject *lex(PyObject *self, PyObject *args) {
+    (void)self;
+    PyObject *text, *types;
+    const char *language;
+    int pairs = 0;
+    if (!PyArg_ParseTuple(args, "UsO!|p", &text, &language, &PyTuple_Type, &types, &pairs))
+        return NULL;
+    if (PyTuple_GET_SIZE(types) != TYPE_COUNT) {
+        PyErr_SetString(PyExc_ValueError, "lex needs 13 token types");
+        return NULL;
+    }
+    PyObject *const *type = &PyTuple_GET_ITEM(types, 0);
+    morvel_options options;
+    morvel_options_init(&options);
+    if (!language_of(language, &options.language))
+        return NULL;
+    options.encoding = "utf-8";
+    struct source source;
+    if (!source_of(text, &source))
+        return NULL;
+    /* Room for as many spans as source code has, most often: read once. */
+    size_t room = (size_t)source.length / 16 + 64;
+    morvel_token *spans = NULL;
+    long count;
+    for (;;) {
+        morvel_token *grown = PyMem_RawRealloc(spans, sizeof *spans * room);
+        if (grown == NULL) {
+            PyMem_RawFree(spans);
+            return PyErr_NoMemory();
+        }
+        spans = grown;
+        Py_BEGIN_ALLOW_THREADS count = morvel_tokens(source.bytes, (size_t)source.length, &options,
+                                                     MORVEL_CODE_POINTS, spans, room);
+        Py_END_ALLOW_THREADS if (count < 0 || (size_t)count <= room) break;
+        room = (size_t)count;
+    }
+    if (count < 0) {
+        PyMem_RawFree(spans);
+        return fail_with((int)count);
+    }
+    static const int of_kind[] = {
+        TYPE_TEXT,   TYPE_KEYWORD, TYPE_COMMENT_MULTILINE, TYPE_STRING, TYPE_HEADER_NAME,
+        TYPE_NUMBER, TYPE_CHAR,    TYPE_DIRECTIVE,         TYPE_TEXT,   TYPE_TEXT};
+    PyObject *list = PyList_New(0);
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
+    /* Hundreds of thousands of new tuples, none in a cycle: the collector
+       would walk them all, again and again, for nothing. */
+    const int collecting = PyGC_Disable();
+    Py_ssize_t at = 0;
+    for (long i = 0; list != NULL && i < count; ++i) {
+        const Py_ssize_t start = (Py_ssize_t)spans[i].start;
+        const Py_ssize_t end = start + (Py_ssize_t)spans[i].length;
+        if (start < at || end > length)
+            continue;
+        int kind = spans[i].kind <= MORVEL_CONTROL ? of_kind[spans[i].kind] : TYPE_TEXT;
+        if (spans[i].kind == MORVEL_COMMENT && end - start >= 2 &&
+            PyUnicode_READ_CHAR(text, start + 1) == '/')
+            kind = TYPE_COMMENT_SINGLE;
+        if (!put_between(list, text, at, start, type, pairs) ||
+            !put_token(list, text, start, end, type[kind], pairs))
+            Py_CLEAR(list);
+        at = end;
+    }
+    PyMem_RawFree(spans);
+    if (list != NULL && !put_between(list, text, at, length, type, pairs))
+        Py_CLEAR(list);
+    if (collecting)
+        PyGC_Enable();
     return list;
 }
 
@@ -280,11 +434,20 @@ static PyMethodDef methods[] = {
      "tokens(code, language='c++', *, encoding=None) -> [(kind, start, end)]"},
     {"style", (PyCFunction)(void (*)(void))style, METH_VARARGS | METH_KEYWORDS,
      "style(**choices) -> the style sheet"},
+    {"lex", lex, METH_VARARGS,
+     "lex(text, language, types, pairs=False) -> every character as (index, type, value) "
+     "tokens, or (type, value) pairs"},
     {"library_version", version, METH_NOARGS, "the version of libmorvel loaded"},
     {NULL, NULL, 0, NULL}};
 
-static struct PyModuleDef module = {PyModuleDef_HEAD_INIT, "morvel._morvel",
-                                    "C and C++ as the compiler reads them, through libmorvel", -1,
-                                    methods, NULL, NULL, NULL, NULL};
+static struct PyModuleDef module = {PyModuleDef_HEAD_INIT,
+                                    "morvel._morvel",
+                                    "C and C++ as the compiler reads them, through libmorvel",
+                                    -1,
+                                    methods,
+                                    NULL,
+                                    NULL,
+                                    NULL,
+                                    NULL};
 
 PyMODINIT_FUNC PyInit__morvel(void) { return PyModule_Create(&module); }

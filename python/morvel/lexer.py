@@ -2,58 +2,51 @@
 libmorvel. They have names of their own (morvel-cpp, morvel-c++, morvel-c),
 since Pygments finds its own lexers first, and claim no file names. The
 marked spans are libmorvel's; the text between them is split into
-whitespace, names, punctuation and operators. No token is Error."""
-import re
-
+whitespace, names, punctuation and operators, as Pygments' own lexers
+split it. No token is Error."""
+from pygments.filter import apply_filters
 from pygments.lexer import Lexer
 from pygments.token import (Comment, Keyword, Name, Number, Operator, Punctuation, String, Text,
                             Whitespace)
 
-from morvel import Kind, tokens
+from morvel._morvel import lex as _lex
 
 __all__ = ['MorvelCppLexer', 'MorvelCLexer']
 
-_KINDS = {
-    Kind.KEYWORD: Keyword,
-    Kind.STRING: String,
-    Kind.HEADER_NAME: Comment.PreprocFile,
-    Kind.NUMBER: Number,
-    Kind.CHAR: String.Char,
-    Kind.DIRECTIVE: Comment.Preproc,
-    Kind.BAD: Text,
-    Kind.CONTROL: Text,
-}
-
-# Between the spans: blanks, names (any character from U+0080 up may be in
-# one, as compilers take them), punctuation, operators, anything else.
-_BETWEEN = re.compile(r'(\s+)|([A-Za-z_$\u0080-\U0010ffff][\w$\u0080-\U0010ffff]*)|'
-                      r'([()\[\]{};,.])|([-+*/%&|^!~<>=?:#]+)|(.)', re.S)
-_BETWEEN_KINDS = (Whitespace, Name, Punctuation, Operator, Text)
-
-
-def _between(text, start, end):
-    for m in _BETWEEN.finditer(text, start, end):
-        yield m.start(), _BETWEEN_KINDS[m.lastindex - 1], m.group()
+# The types that the extension gives, in its order.
+_TYPES = (Text, Whitespace, Name, Punctuation, Operator, Keyword, Comment.Single,
+          Comment.Multiline, String, Comment.PreprocFile, Number, String.Char, Comment.Preproc)
 
 
 class _MorvelLexer(Lexer):
     _language = 'c++'
 
     def get_tokens_unprocessed(self, text):
-        at = 0
-        for kind, start, end in tokens(text, self._language):
-            # A span inside the one before (a control in a string) goes with it.
-            if start < at:
-                continue
-            yield from _between(text, at, start)
-            value = text[start:end]
-            if kind == Kind.COMMENT:
-                token = Comment.Single if value.startswith('//') else Comment.Multiline
-            else:
-                token = _KINDS[kind]
-            yield start, token, value
-            at = end
-        yield from _between(text, at, len(text))
+        # The spans and the text between them are split in C: a token each
+        # costs Python no more than its tuple.
+        return iter(_lex(text, self._language, _TYPES))
+
+    def get_tokens(self, text, unfiltered=False):
+        """Pygments' own preparation of a str, and the pairs made in C
+        rather than through a generator a token at a time. Bytes take
+        Pygments' path, which decodes them as its options say."""
+        if not isinstance(text, str):
+            return super().get_tokens(text, unfiltered)
+        if text.startswith('\ufeff'):
+            text = text[1:]
+        text = text.replace('\r\n', '\n').replace('\r', '\n')
+        if self.stripall:
+            text = text.strip()
+        elif self.stripnl:
+            text = text.strip('\n')
+        if self.tabsize > 0:
+            text = text.expandtabs(self.tabsize)
+        if self.ensurenl and not text.endswith('\n'):
+            text += '\n'
+        stream = iter(_lex(text, self._language, _TYPES, True))
+        if not unfiltered:
+            stream = apply_filters(stream, self.filters, self)
+        return stream
 
 
 class MorvelCppLexer(_MorvelLexer):
