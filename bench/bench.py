@@ -369,9 +369,10 @@ def js_table():
     for name in ('highlight.js', 'shiki'):
         value = times.get(name)
         if isinstance(value, (int, float)):
-            lines.append('| %s | %.1f ms | %.1f× slower | faster than highlight.js | %s |' % (
-                name, value * 1e3, value / ours,
-                ('yes' if value > ours else '**no**') if name == 'highlight.js' else '—'))
+            goal = name == 'highlight.js'
+            lines.append('| %s | %.1f ms | %.1f× slower | %s | %s |' % (
+                name, value * 1e3, value / ours, 'morvel faster' if goal else '—',
+                ('yes' if value > ours else '**no**') if goal else '—'))
         else:
             lines.append('| %s | %s | — | — | — |' % (name, value))
     return '\n'.join(lines)

@@ -3,6 +3,10 @@
 # where Debian's Python finds packages, with the metadata that carries its
 # entry points (the Pygments plugin, the nbconvert exporter). Only cpack
 # installs it; pip installs python/ anywhere else.
+option(MORVEL_PYTHON_PACKAGE "Build the Python binding for the package python3-morvel" ON)
+if(NOT MORVEL_PYTHON_PACKAGE)
+  return()
+endif()
 find_program(MORVEL_DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT MORVEL_DEBIAN_PYTHON)
   message(STATUS "morvel: no /usr/bin/python3: the package python3-morvel is not built")

@@ -149,7 +149,8 @@ fi
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # The packages are tested on the default build and the Windows one: a
 # package of these variants is not what a user installs.
-variant="-DMORVEL_TEST_PACKAGES=OFF -DMORVEL_TEST_BINDINGS=OFF"
+# Nor is their Python binding, whose C compiler would take their C++ flags.
+variant="-DMORVEL_TEST_PACKAGES=OFF -DMORVEL_TEST_BINDINGS=OFF -DMORVEL_PYTHON_PACKAGE=OFF"
 suite sanitize "the suite with the address and undefined-behaviour sanitizers" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" $variant
 
