@@ -5,6 +5,7 @@ what it reads and writes: MORVEL_EMULATOR (wine, for the Windows build) goes
 before the program, MORVEL_EXE_SUFFIX after its name.
 """
 import codecs
+import glob
 import os
 import re
 import subprocess
@@ -964,6 +965,20 @@ def tail_of(done, out=300, err=600):
     def text(data):
         return data if isinstance(data, str) else (data or b'').decode('utf-8', 'replace')
     return (text(done.stdout)[-out:] + text(done.stderr)[-err:]).strip()
+
+
+def install_library(results, cmake, build_dir, prefix):
+    """This build's library and its development files installed into prefix,
+    as a developer's machine gets them; gives the paths of libmorvel.so.1
+    and of morvel.pc there, each None where it is missing."""
+    for component in ('library', 'development'):
+        done = subprocess.run([cmake, '--install', build_dir, '--prefix', prefix,
+                               '--component', component], capture_output=True, text=True)
+        results.check('install the %s into a fresh prefix' % component, done.returncode == 0,
+                      tail_of(done))
+    found = [glob.glob(os.path.join(prefix, 'lib*', '**', name), recursive=True)
+             for name in ('libmorvel.so.1', 'morvel.pc')]
+    return tuple(paths[0] if paths else None for paths in found)
 
 
 def skip_test(why):

@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-from morvel_test import HERE, Results, run, tail_of
+from morvel_test import HERE, Results, install_library, run, tail_of
 
 cmake, build_dir, source_dir, abi_file = sys.argv[2:6]
 r = Results()
@@ -132,12 +132,9 @@ def page_marks(fragment, in_bytes):
 work = tempfile.mkdtemp(prefix='library-', dir=build_dir)
 try:
     prefix = os.path.join(work, 'prefix')
-    for component in ('library', 'development'):
-        done = subprocess.run([cmake, '--install', build_dir, '--prefix', prefix,
-                               '--component', component], capture_output=True, text=True)
-        r.check('install the %s into a fresh prefix' % component, done_ok(done), tail_of(done))
-    libs = glob.glob(os.path.join(prefix, 'lib*', '**', 'libmorvel.so.1'), recursive=True)
-    pcs = glob.glob(os.path.join(prefix, 'lib*', '**', 'morvel.pc'), recursive=True)
+    library, pc = install_library(r, cmake, build_dir, prefix)
+    libs = [library] if library else []
+    pcs = [pc] if pc else []
     headers = glob.glob(os.path.join(prefix, 'include', '*'))
     r.check('the prefix holds one header, morvel.h',
             [os.path.basename(h) for h in headers] == ['morvel.h'], repr(headers))

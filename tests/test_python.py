@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-from morvel_test import Results, run, tail_of
+from morvel_test import Results, install_library, run, tail_of
 
 cmake, build_dir, source_dir, python = sys.argv[2:6]
 CI = os.environ.get('CI') == 'true'
@@ -66,19 +66,15 @@ FAULTS = [
 work = tempfile.mkdtemp(prefix='python-', dir=build_dir)
 try:
     prefix = os.path.join(work, 'prefix')
-    for component in ('library', 'development'):
-        done = subprocess.run([cmake, '--install', build_dir, '--prefix', prefix,
-                               '--component', component], capture_output=True, text=True)
-        r.check('install the %s into a fresh prefix' % component, done.returncode == 0, tail_of(done))
-    pcs = glob.glob(os.path.join(prefix, 'lib*', '**', 'morvel.pc'), recursive=True)
-    lib_dir = os.path.dirname(os.path.dirname(pcs[0])) if pcs else prefix
+    library, pc = install_library(r, cmake, build_dir, prefix)
+    lib_dir = os.path.dirname(library) if library else prefix
     # pip builds in the folder it is given: a copy, so that nothing is
     # written into the source tree.
     package = os.path.join(work, 'python')
     shutil.copytree(os.path.join(source_dir, 'python'), package,
                     ignore=shutil.ignore_patterns('build', '*.egg-info', '__pycache__'))
     site = os.path.join(work, 'site')
-    env = dict(os.environ, PKG_CONFIG_PATH=os.path.dirname(pcs[0]) if pcs else '',
+    env = dict(os.environ, PKG_CONFIG_PATH=os.path.dirname(pc) if pc else '',
                PIP_NO_INDEX='1', PIP_DISABLE_PIP_VERSION_CHECK='1',
                PYTHONDONTWRITEBYTECODE='1')
     done = subprocess.run([python, '-m', 'pip', 'install', '--no-build-isolation', '--no-deps',

@@ -170,10 +170,12 @@ static PyObject *highlight(PyObject *self, PyObject *args, PyObject *kwargs) {
         options.encoding = "utf-8";
     char *page = NULL;
     size_t length = 0;
-    int status;
-    Py_BEGIN_ALLOW_THREADS status =
+    PyThreadState *unlocked = PyEval_SaveThread();
+    const int status =
         morvel_to_html(source.bytes, (size_t)source.length, &options, &page, &length, NULL);
-    Py_END_ALLOW_THREADS if (status != MORVEL_OK) return fail_with(status);
+    PyEval_RestoreThread(unlocked);
+    if (status != MORVEL_OK)
+        return fail_with(status);
     PyObject *result = PyUnicode_DecodeUTF8(page, (Py_ssize_t)length, "strict");
     morvel_free(page);
     return result;
@@ -218,6 +220,38 @@ static PyObject *style(PyObject *self, PyObject *args, PyObject *kwargs) {
     return status == MORVEL_OK ? result : fail_with(status);
 }
 
+/* The spans of source, read once where a guess of their number holds
+   them, the interpreter's lock released meanwhile: in memory that the
+   caller frees with PyMem_RawFree; NULL with the exception set. */
+static morvel_token *spans_of(const struct source *source, const morvel_options *options,
+                              unsigned offsets, long *count) {
+    size_t room = (size_t)source->length / 16 + 64;
+    morvel_token *spans = NULL;
+    for (;;) {
+        morvel_token *grown = PyMem_RawRealloc(spans, sizeof *spans * room);
+        if (grown == NULL) {
+            PyMem_RawFree(spans);
+            PyErr_NoMemory();
+            return NULL;
+        }
+        spans = grown;
+        PyThreadState *unlocked = PyEval_SaveThread();
+        const long found =
+            morvel_tokens(source->bytes, (size_t)source->length, options, offsets, spans, room);
+        PyEval_RestoreThread(unlocked);
+        if (found < 0) {
+            PyMem_RawFree(spans);
+            raise_code((int)found);
+            return NULL;
+        }
+        if ((size_t)found <= room) {
+            *count = found;
+            return spans;
+        }
+        room = (size_t)found;
+    }
+}
+
 static PyObject *tokens(PyObject *self, PyObject *args, PyObject *kwargs) {
     (void)self;
     static char *names[] = {"code", "language", "encoding", NULL};
@@ -235,17 +269,11 @@ static PyObject *tokens(PyObject *self, PyObject *args, PyObject *kwargs) {
     if (checked != MORVEL_OK)
         return fail_with(checked);
     const unsigned offsets = source.is_text ? MORVEL_CODE_POINTS : MORVEL_BYTES;
-    long count;
-    Py_BEGIN_ALLOW_THREADS count =
-        morvel_tokens(source.bytes, (size_t)source.length, &options, offsets, NULL, 0);
-    Py_END_ALLOW_THREADS if (count < 0) return fail_with((int)count);
-    morvel_token *spans = PyMem_RawMalloc(sizeof *spans * (size_t)(count + 1));
+    long count = 0;
+    morvel_token *spans = spans_of(&source, &options, offsets, &count);
     if (spans == NULL)
-        return PyErr_NoMemory();
-    long again;
-    Py_BEGIN_ALLOW_THREADS again =
-        morvel_tokens(source.bytes, (size_t)source.length, &options, offsets, spans, (size_t)count);
-    Py_END_ALLOW_THREADS PyObject *list = again == count ? PyList_New(count) : NULL;
+        return NULL;
+    PyObject *list = PyList_New(count);
     for (long i = 0; list != NULL && i < count; ++i) {
         PyObject *item = Py_BuildValue("(Inn)", spans[i].kind, (Py_ssize_t)spans[i].start,
                                        (Py_ssize_t)(spans[i].start + spans[i].length));
@@ -256,8 +284,6 @@ static PyObject *tokens(PyObject *self, PyObject *args, PyObject *kwargs) {
         PyList_SET_ITEM(list, i, item);
     }
     PyMem_RawFree(spans);
-    if (list == NULL && !PyErr_Occurred())
-        PyErr_SetString(PyExc_RuntimeError, "morvel_tokens counted otherwise");
     return list;
 }
 
@@ -369,26 +395,10 @@ static PyObject *lex(PyObject *self, PyObject *args) {
     struct source source;
     if (!source_of(text, &source))
         return NULL;
-    /* Room for as many spans as source code has, most often: read once. */
-    size_t room = (size_t)source.length / 16 + 64;
-    morvel_token *spans = NULL;
-    long count;
-    for (;;) {
-        morvel_token *grown = PyMem_RawRealloc(spans, sizeof *spans * room);
-        if (grown == NULL) {
-            PyMem_RawFree(spans);
-            return PyErr_NoMemory();
-        }
-        spans = grown;
-        Py_BEGIN_ALLOW_THREADS count = morvel_tokens(source.bytes, (size_t)source.length, &options,
-                                                     MORVEL_CODE_POINTS, spans, room);
-        Py_END_ALLOW_THREADS if (count < 0 || (size_t)count <= room) break;
-        room = (size_t)count;
-    }
-    if (count < 0) {
-        PyMem_RawFree(spans);
-        return fail_with((int)count);
-    }
+    long count = 0;
+    morvel_token *spans = spans_of(&source, &options, MORVEL_CODE_POINTS, &count);
+    if (spans == NULL)
+        return NULL;
     static const int of_kind[] = {
         TYPE_TEXT,   TYPE_KEYWORD, TYPE_COMMENT_MULTILINE, TYPE_STRING, TYPE_HEADER_NAME,
         TYPE_NUMBER, TYPE_CHAR,    TYPE_DIRECTIVE,         TYPE_TEXT,   TYPE_TEXT};
