@@ -192,8 +192,9 @@ stream_errors write_page(const markup_profile &profile, const page_choices &choi
 
 stream_errors write_older_page(const markup_profile &profile, std::FILE *in, std::FILE *out) {
     errno = 0;
-    if (std::fputs(profile.page_head, out) == EOF || std::fputs("\n<body>\n", out) == EOF ||
-        std::fputs(block_start, out) == EOF || std::fputs("\">\n", out) == EOF)
+    if (std::fputs(profile.page_head, out) == EOF || std::fputc('\n', out) == EOF ||
+        std::fputs(body_start, out) == EOF || std::fputs(block_start, out) == EOF ||
+        std::fputs("\">\n", out) == EOF)
         return {0, failure_reason()};
     stream_errors errors = scan_older_source(profile, in, out);
     if (errors.write_error == 0 &&
