@@ -175,6 +175,19 @@ def without_state(folder, names, in_dir):
            b'<span class="line">' + anchor(1) + b'<strong class="keyword">int</strong> a; '
            b'<em class="comment">/* x</em></span>\n<span class="line">' + anchor(2) +
            b'<em class="comment">y */</em></span>\n</span></code></pre>\n')
+    # Past a block's edge: the next block's count goes on from --first-line,
+    # and a wrapped line's element opens inside the block it belongs to.
+    for first, args in ((1, ['-f', '--wrap']), (41, ['-f', '--first-line=41']),
+                        (41, ['-f', '--wrap', '--first-line=41'])):
+        wrap = '--wrap' in args
+        lines = [b'<span class="line">' + anchor(first + k) + b'x</span>\n' if wrap else
+                 anchor(first + k) + b'x\n' for k in range(1001)]
+        want = (b'<pre class="code%s" tabindex="0" translate="no">\n<code>' % (
+            b' wrap' if wrap else b'') + block_count(first - 1) +
+            b''.join(lines[:1000]) + b'</span>' +
+            block_count(first + 999) + b''.join(lines[1000:]) + b'</span></code></pre>\n')
+        check('1,001 lines, %s: the second block' % ' '.join(args),
+              in_dir(folder, args, b'x\n' * 1001), want)
     for tag in ('en', 'pt-BR', 'zh-Hant-TW', 'de-CH-1996', 'x-private', 'en-a-bbb-x-a', 'es-419'):
         check('--lang=' + tag, in_dir(folder, ['--lang=' + tag]),
               PAGE.replace(b'<html lang="und">', b'<html lang="%s">' % tag.encode(), 1))

@@ -147,6 +147,15 @@ done = page_of(many, ['-e', 'utf-8'])
 r.same('the first ten bad places, then how many more', done.stderr,
        b''.join(warning('1:%d' % k, 'byte FF is', 'UTF-8') for k in range(1, 11)) +
        platform_output(b'morvel-html5: standard input: 3 more places with bytes that are not UTF-8\n'))
+# A place is the file's line, whatever the page numbers, and a lone CR
+# ends a line in every mode.
+for title, args, data, place in [
+        ('--lines: a lone CR ends a line', ['--lines'], b'a\rb\xff', '2:2'),
+        ('--first-line=41: the file\'s line 1', ['--first-line=41'], b'\xff', '1:1'),
+        ('--first-line=41 --wrap: the file\'s line 2', ['--first-line=41', '--wrap', '-f'],
+         b'x\r\n \xff', '2:2')]:
+    done = page_of(data, ['-e', 'utf-8'] + args)
+    r.same('a warning\'s place, ' + title, done.stderr, warning(place, 'byte FF is', 'UTF-8'))
 with tempfile.TemporaryDirectory() as tmp:
     path = os.path.join(tmp, 'x.c')
     with open(path, 'wb') as f:
