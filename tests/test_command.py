@@ -8,6 +8,7 @@ Usage: test_command.py BIN_DIR VERSION"""
 import os
 import re
 import resource
+import shutil
 import signal
 import sys
 import subprocess
@@ -56,6 +57,52 @@ def in_dir(folder, args, data=SOURCE, **kwargs):
 class Unchecked(Results):
     def check(self, name, ok, detail=''):
         pass
+
+
+# Through a link to a file on another file system: the page takes the
+# file's place from a temporary file beside the file, since a rename does not
+# cross file systems. The other file system is a tmpfs mounted for the run
+# alone, in a mount namespace of its own (root only).
+CROSS_DEVICE = """
+other=$1
+shift
+mount -t tmpfs morvel "$other" || exit 99
+printf 'old page' >"$other/real.html"
+ln -s "$other/real.html" far.html
+"$@" -o far.html <main.cpp 2>stderr
+echo $? >status
+cat "$other/real.html" >result
+ls -A "$other" >listing
+rm far.html
+"""
+
+
+def cross_device(folder):
+    other = os.path.join(folder, 'other')
+    os.mkdir(other)
+    unshare = shutil.which('unshare')
+    done = None
+    if unshare and os.geteuid() == 0:
+        done = run_argv([unshare, '--mount', 'sh', '-c', CROSS_DEVICE, 'sh', other] +
+                        command('html5'), cwd=folder, capture_output=True, timeout=120)
+    if done is None or done.returncode == 99:
+        r.skip('-o through a link to another file system',
+               'no file system can be mounted here: that needs root and mount namespaces')
+        os.rmdir(other)
+        return
+
+    def read(name):
+        with open(os.path.join(folder, name), 'rb') as f:
+            return f.read()
+
+    r.same('-o through a link to another file system: status 0, quiet',
+           (read('status'), read('stderr')), (b'0\n', b''))
+    r.same('-o through a link to another file system: the page there', read('result'), PAGE)
+    r.same('-o through a link to another file system: no temporary file left',
+           read('listing'), b'real.html\n')
+    for name in ('status', 'stderr', 'result', 'listing'):
+        os.remove(os.path.join(folder, name))
+    os.rmdir(other)
 
 
 def without_state(folder, names, in_dir):
@@ -379,9 +426,9 @@ with tempfile.TemporaryDirectory() as folder:
     # temporary file is gone.
     os.makedirs(os.path.join(folder, 'folder.html'))
     done = in_dir(folder, ['-o', 'folder.html', 'main.cpp'], b'')
-    r.check('-o onto a folder: status 1 and a message', done.returncode == 1 and
-            done.stderr.startswith(b'morvel-html5: folder.html: '), '%d %r' % (
-                done.returncode, done.stderr))
+    # Windows refuses to replace a folder as it refuses a file it may not write.
+    check('-o onto a folder', done, b'', 1, message(
+        'html5', 'folder.html', 'Permission denied' if WINDOWS else 'Is a directory'))
     left = sorted(n for n in os.listdir(folder) if n.startswith('folder.html.'))
     r.check('-o onto a folder: no temporary file left', left == [], repr(left))
 
@@ -419,6 +466,12 @@ with tempfile.TemporaryDirectory() as folder:
         in_dir(folder, ['-o', 'page.html'])
         r.check('-o keeps the mode of the file it replaces',
                 os.stat(out).st_mode & 0o777 == 0o640, oct(os.stat(out).st_mode))
+        # A new file is made as the shell's > makes it: its mode from the umask.
+        for mask, mode in ((0o022, 0o644), (0o027, 0o640), (0o077, 0o600)):
+            new = os.path.join(folder, 'new-%o.html' % mask)
+            in_dir(folder, ['-o', new], preexec_fn=lambda mask=mask: os.umask(mask))
+            r.check('-o a new file under umask %03o: mode %o' % (mask, mode),
+                    os.stat(new).st_mode & 0o777 == mode, oct(os.stat(new).st_mode))
 
     # A page over its own source, by any path: refused, the source as it was.
     same = [(['main.cpp', '-o', 'main.cpp'], 'main.cpp'), (['main.cpp', '-o', './main.cpp'], 'main.cpp')]
@@ -452,7 +505,10 @@ with tempfile.TemporaryDirectory() as folder:
         for link, points_to, target in (('link.html', 'real.html', 'real.html'),
                                         ('sub/link.html', 'real.html', 'sub/real.html'),
                                         ('sub/up.html', '../sub/../up-real.html', 'up-real.html'),
-                                        ('dangling.html', 'created.html', 'created.html')):
+                                        ('dangling.html', 'created.html', 'created.html'),
+                                        # read from the root, not from sub/
+                                        ('sub/abs.html', os.path.join(folder, 'abs-real.html'),
+                                         'abs-real.html')):
             os.symlink(points_to, os.path.join(folder, link))
             if not link.startswith('dangling'):
                 with open(os.path.join(folder, target), 'wb') as f:
@@ -463,6 +519,7 @@ with tempfile.TemporaryDirectory() as folder:
             r.check('-o %s: still a link to %s' % (link, points_to),
                     os.path.islink(os.path.join(folder, link)) and
                     os.readlink(os.path.join(folder, link)) == points_to)
+        cross_device(folder)
         os.symlink('loop.html', os.path.join(folder, 'loop.html'))
         check('-o through a loop of links', in_dir(folder, ['-o', 'loop.html']), b'', 1,
               message('html5', 'loop.html', 'Too many levels of symbolic links'))

@@ -3,8 +3,10 @@ git repository of test sources, each calling morvel-html5 through the
 filter that the project installs, configured as the README says. Every
 blob page is fetched and checked: cgit's code cell holds no <pre> of ours,
 one balanced line for each of the file's, its text the file's, marks in C
-and C++ and none in the rest; gitweb's page is well-formed XML with one
-<div class="pre"> a line, each line's text the file's with tabs replaced.
+and C++ and none in the rest, the whole cell what the filter's command
+writes; gitweb's page is well-formed XML with one <div class="pre"> a line,
+each line's text the file's with tabs replaced and each line the command's
+in the language that gitweb's extension names.
 Chromium then draws both pages: a mark's colour differs from the code's,
 and no number of ours is drawn. A client, server or tool that is not
 installed is a skip, with its reason.
@@ -19,9 +21,11 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 import urllib.request
 
-from morvel_test import HERE, PAGES, Results, note_skip, read_marked, unbalanced_lines, unpicture
+from morvel_test import (HERE, PAGES, Results, note_skip, read_marked, run, unbalanced_lines,
+                         unpicture)
 
 ROOT = os.path.dirname(HERE)
 CGIT = '/usr/lib/cgit/cgit.cgi'
@@ -59,6 +63,10 @@ FILES = {
     'tabs.c': TABS,
     'list.h': b'#ifndef LIST_H\n#define LIST_H \\\n  1\nclass list { /* a\n b */ };\n#endif\n',
     'wide.cpp': b'/* open\n   over lines */\nauto s = R"x(raw\nstring)x";\n"open\nint x; // end',
+    # A name with a space reaches the filter as one argument.
+    'a b.c': b'int a; /* b */\n',
+    # A raw string is C++'s alone: read as C, it would be a name and strings.
+    'raw.cxx': b'auto s = R"(a"b)";\n',
 }
 with open(os.path.join(PAGES, 'sample.utf8.c'), 'rb') as f:
     FILES['sample.c'] = f.read()
@@ -70,7 +78,11 @@ JAPANESE = ('#include <stdio.h>\n// 漢字とかなの説明: ソース表示\ni
             '    const char *s = "ソ能表"; // 新規機能\n    return 0; /* 終わり */\n}\n')
 FILES['euc.c'] = JAPANESE.encode('euc_jp')
 FILES['sjis.cpp'] = JAPANESE.encode('cp932')
-CODE = {'tabs.c', 'list.h', 'wide.cpp', 'sample.c', 'sample.cpp', 'euc.c', 'sjis.cpp'}
+CODE = {'tabs.c', 'list.h', 'wide.cpp', 'sample.c', 'sample.cpp', 'euc.c', 'sjis.cpp', 'a b.c',
+        'raw.cxx'}
+# The language of each extension in gitweb, with the README's gitweb.conf.
+GITWEB_LANGUAGE = dict({'c': 'c'}, **{extension: 'c++' for extension in (
+    'cpp cxx c++ cc h H hh hpp hxx h++ C ipp tcc inl inc cppm ixx cu cuh'.split())})
 # The text that each file holds: all UTF-8 but these.
 TEXT = {name: JAPANESE.encode() if name in ('euc.c', 'sjis.cpp') else data
         for name, data in FILES.items()}
@@ -167,7 +179,7 @@ def gitweb_lines_of(data):
 
 
 def check_cgit(r, port, name, data):
-    status, _, page = fetch(port, '/cgit.cgi/repo/tree/%s' % name)
+    status, _, page = fetch(port, '/cgit.cgi/repo/tree/%s' % urllib.parse.quote(name))
     title = 'cgit %s' % name
     r.check(title + ': HTTP 200', status == 200, str(status))
     m = re.search(rb"<td class='lines'><pre><code>(.*?)</code></pre></td>", page, re.S)
@@ -191,11 +203,14 @@ def check_cgit(r, port, name, data):
     marked = b'class="keyword"' in cell or b'class="comment"' in cell
     r.check(title + (': marked' if name in CODE else ': nothing marked'),
             marked == (name in CODE))
+    # The cell is what the filter's command writes for the file.
+    want = run('html5', FILES[name], ['--lines', '--name=' + name]).stdout
+    r.same(title + ': the cell is morvel-html5 --lines --name=NAME', cell, want)
 
 
 def check_gitweb(r, port, name, data, xmllint):
-    status, kind, page = fetch(port, '/gitweb.cgi?p=repo.git;a=blob;f=%s;hb=HEAD' % name,
-                               'application/xhtml+xml')
+    status, kind, page = fetch(port, '/gitweb.cgi?p=repo.git;a=blob;f=%s;hb=HEAD' %
+                               urllib.parse.quote(name), 'application/xhtml+xml')
     title = 'gitweb %s' % name
     r.check(title + ': HTTP 200 as XHTML', status == 200 and 'xhtml' in kind,
             '%d %s' % (status, kind))
@@ -218,6 +233,12 @@ def check_gitweb(r, port, name, data, xmllint):
     marked = any(b'class="keyword"' in line or b'class="comment"' in line for line in lines)
     r.check(title + (': marked' if name in CODE else ': nothing marked'),
             marked == (name in CODE))
+    # Each line is the filter's, in the language gitweb names.
+    language = GITWEB_LANGUAGE.get(name.rsplit('.', 1)[-1], 'text')
+    text = '\n'.join(gitweb_lines_of(data)).encode() + (b'\n' if data.endswith(b'\n') else b'')
+    want = run('html5', text, ['--lines', '--replace-tabs=8', '--language=' + language]).stdout
+    r.same(title + ': each line morvel-html5\'s, read as ' + language, b'\n'.join(lines),
+           want.rstrip(b'\n'))
 
 
 def main():
