@@ -608,10 +608,10 @@ std::size_t decode_text(source &in, unsigned char *out, std::size_t room) {
             // An escape: nothing to show.
         } else if (is_refused_character(u.cp)) {
             keep_refused(in, u.cp);
-            out[made++] = MARK_CONTROL;
+            out[made++] = u.cp == 0x85 ? MARK_CONTROL : MARK_NAME_CONTROL;
         } else if (bidi_control_of(u.cp) != nullptr) {
             keep_bidi(in, at, u.cp, looked_to);
-            out[made++] = MARK_CONTROL;
+            out[made++] = MARK_NAME_CONTROL;
         } else {
             made += put_utf_8(u.cp, out + made);
             if (u.cp == '\n' || u.cp == '\r')

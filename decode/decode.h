@@ -28,8 +28,12 @@ constexpr unsigned char MARK_CONTROL = 0xFE;
 
 // ISO-2022-JP text that the scanner shows as its characters or its bytes.
 constexpr unsigned char MARK_STRETCH = 0xFD;
+// A character that a page may not hold and that goes on with a name or a
+// number, as the compiler reads every character from U+0080 up but its
+// spaces (a bidirectional control, a C1 control but NEL, a noncharacter).
+constexpr unsigned char MARK_NAME_CONTROL = 0xFC;
 
-inline bool is_decoded_mark(int c) { return c >= MARK_STRETCH; }
+inline bool is_decoded_mark(int c) { return c >= MARK_NAME_CONTROL; }
 
 // What a UTF-8 sequence that starts with lead is, as strictly as browsers
 // and compilers read it: its length (0: lead starts none), the range of

@@ -2,6 +2,7 @@
 #define MORVEL_SOURCE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "decode/decode.h"
@@ -94,6 +95,14 @@ struct source {
     // may have become a tab's spaces.
     unsigned char text[source_lookahead + source_block * most_tab_columns];
 };
+
+// The character that the next marker to be written stands for, where that
+// marker is a character's (MARK_CONTROL, MARK_NAME_CONTROL).
+inline std::uint32_t next_marked_character(const source &in) {
+    const decoded_mark &mark = in.marks[in.marks_put % most_marks];
+    return static_cast<std::uint32_t>(mark.bytes[0]) << 16 |
+           static_cast<std::uint32_t>(mark.bytes[1]) << 8 | mark.bytes[2];
+}
 
 void start_source(source &in, page_reader reader, unsigned tab_width,
                   const decode_choices &decoding);

@@ -19,10 +19,20 @@ bool is_one_of(int c, const char *set) { return c > 0 && std::strchr(set, c) != 
 
 bool is_line_end(int c) { return c == '\n' || c == '\r'; }
 
+bool is_word_byte(int c);
+
 // The text that the scanner reads from UTF-8 input: each part that breaks
 // off a sequence, and each C1 control and noncharacter, one byte 0xFF or
 // 0xFE (which UTF-8 never holds), with the span that shows it; a
-// byte-order mark is no text.
+// byte-order mark is no text. A control but NEL goes on with a name, as
+// every character from U+0080 up but the spaces: it is 0xFC, or 0xFB
+// where C's names may start with it.
+char control_marker(std::uint32_t cp) {
+    if (cp == 0x85)
+        return '\xFE';
+    return is_name_start(cp, true) ? '\xFB' : '\xFC';
+}
+
 struct utf_8_text {
     std::string text;
     std::vector<std::string> spans;
@@ -108,13 +118,13 @@ utf_8_text read_utf_8(const std::uint8_t *data, std::size_t size) {
             std::snprintf(title, sizeof title, "U+%04X", static_cast<unsigned>(cp));
             r.spans.push_back(std::string("<span class=\"control\" title=\"") + title +
                               "\">\xEF\xBF\xBD</span>");
-            r.text += '\xFE';
+            r.text += control_marker(cp);
         } else if (const char *const bidi = bidi_control(cp)) {
             // Shown and named, never obeyed.
             std::snprintf(title, sizeof title, "U+%04X ", static_cast<unsigned>(cp));
             r.spans.push_back(std::string("<span class=\"control\" title=\"") + title + (bidi + 4) +
                               "\">" + std::string(bidi, 3) + "</span>");
-            r.text += '\xFE';
+            r.text += control_marker(cp);
         } else {
             r.text.append(reinterpret_cast<const char *>(data + k), length);
         }
@@ -127,7 +137,7 @@ struct reading {
     const markup_profile &profile;
     const std::uint8_t *data;
     std::size_t size;
-    std::vector<std::string> spans; // for the bytes 0xFE and 0xFF, in order
+    std::vector<std::string> spans; // for the bytes from 0xFB up, in order
     std::size_t spans_put = 0;
     std::string out;
     unsigned long long line = 1;
@@ -190,7 +200,7 @@ struct reading {
                 out += "&gt;";
                 break;
             default:
-                if (data[k] >= 0xFE) {
+                if (data[k] >= 0xFB) {
                     out += spans[spans_put++];
                     break;
                 }
@@ -332,14 +342,15 @@ struct reading {
                 if (!is_line_end(at(j)))
                     return k;
                 k = j + (at(j) == '\r' && at(j + 1) == '\n' ? 2 : 1);
-            } else if (b == '/' && at(k + 1) == '*') {
-                std::size_t j = k + 2;
-                while (j < limit && !(at(j) == '*' && at(j + 1) == '/')) {
+            } else if (b == '/' && at(splices_end(k + 1)) == '*') {
+                // Splices may part its "/*" and its "*/".
+                std::size_t j = splices_end(k + 1) + 1;
+                while (j < limit && !(at(j) == '*' && at(splices_end(j + 1)) == '/')) {
                     if (at(j) == -1)
                         return k;
                     ++j;
                 }
-                k = j + 2;
+                k = splices_end(j + 1) + 1;
             } else {
                 return k;
             }
@@ -351,7 +362,8 @@ struct reading {
         if (k == nowhere)
             return false;
         const int t = at(k);
-        const bool name = (t >= 'a' && t <= 'z') || (t >= 'A' && t <= 'Z') || t == '_' || t == '$';
+        const bool name = (t >= 'a' && t <= 'z') || (t >= 'A' && t <= 'Z') || t == '_' ||
+                          t == '$' || name_char_at(k).starts;
         const bool colon = t == ':' && at(k + 1) != ':';
         if (word == "import")
             return name || t == '<' || t == '"' || colon;
@@ -370,6 +382,8 @@ struct reading {
         std::uint32_t cp = 0;
         std::size_t length = 0;
         const int b = at(k);
+        if (b == 0xFB || b == 0xFC)
+            return {1, true, b == 0xFB && !profile.raw_strings};
         if (b == '\\') {
             const int kind = at(k + 1);
             const auto hex = [](int h) {
@@ -436,10 +450,29 @@ struct reading {
     // Past the rest of a name from k on.
     std::size_t name_end(std::size_t k) const;
 
+    // Whether a literal's prefix (over splices) and its quote start at k.
+    bool opens_literal(std::size_t k) const {
+        std::string word;
+        for (;;) {
+            k = splices_end(k);
+            const int b = at(k);
+            if (!is_word_byte(b) || word.size() == 3)
+                break;
+            word += static_cast<char>(b);
+            ++k;
+        }
+        const int quote = at(k);
+        const bool encoding = word == "u8" || word == "u" || word == "U" || word == "L";
+        if (quote == '\'')
+            return encoding && (profile.raw_strings || word.size() == 1);
+        const bool raw = word == "R" || word == "LR" || word == "uR" || word == "UR" || word == "u8R";
+        return quote == '"' && (encoding || (profile.raw_strings && raw));
+    }
+
     // After a literal that closed, the name right after it that the compiler
     // takes for its suffix: one that starts with "_", or after a string one
     // of the standard library's.
-    std::size_t suffix_end(std::size_t k, bool closed, bool string) const;
+    std::size_t suffix_end(std::size_t k, bool closed, bool string, bool spliced = false) const;
 };
 
 // How far past its splices a word is read for a keyword: a keyword's
@@ -465,6 +498,13 @@ std::size_t reading::name_end(std::size_t k) const {
             k = splices_end(k);
             continue;
         }
+        // A universal character name goes on with it past splices; a
+        // character in UTF-8 there does not.
+        if (splices_end(k) != k && splices_end(k) - k <= most_spliced &&
+            at(splices_end(k)) == '\\' && name_char_at(splices_end(k)).goes_on) {
+            k = splices_end(k);
+            continue;
+        }
         const name_char more = name_char_at(k);
         if (!more.goes_on)
             return k;
@@ -472,14 +512,14 @@ std::size_t reading::name_end(std::size_t k) const {
     }
 }
 
-std::size_t reading::suffix_end(std::size_t k, bool closed, bool string) const {
+std::size_t reading::suffix_end(std::size_t k, bool closed, bool string, bool spliced) const {
     // Over splices right after the quote, where a suffix follows them.
     if (closed && profile.raw_strings && splices_end(k) != k) {
-        const std::size_t past = suffix_end(splices_end(k), closed, string);
+        const std::size_t past = suffix_end(splices_end(k), closed, string, true);
         if (past != splices_end(k))
             return past;
     }
-    if (closed && profile.raw_strings && name_char_at(k).goes_on)
+    if (closed && profile.raw_strings && name_char_at(k).goes_on && (!spliced || at(k) == '\\'))
         return name_end(k);
     if (!closed || !profile.raw_strings || !is_word_byte(at(k)) || is_digit(at(k)))
         return k;
@@ -614,18 +654,16 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                 return b == ' ' || b == '\t' || (is_word_byte(b) && !is_digit(b)) ||
                        r.name_char_at(at).starts;
             };
+            // Splices before a literal's prefix are the literal's.
             while (r.at(k) == ' ' || r.at(k) == '\t' ||
-                   (r.splices_end(k) != k && name_or_blank(r.splices_end(k))))
+                   (r.splices_end(k) != k && name_or_blank(r.splices_end(k)) &&
+                    !r.opens_literal(r.splices_end(k))))
                 k = r.splices_end(k) != k ? r.splices_end(k) : k + 1;
             const std::size_t name_at = k;
-            if ((is_word_byte(r.at(k)) && !is_digit(r.at(k))) || r.name_char_at(k).starts)
+            // A literal's prefix and its quote are a literal, no name.
+            if (((is_word_byte(r.at(k)) && !is_digit(r.at(k))) || r.name_char_at(k).starts) &&
+                !r.opens_literal(k))
                 k = r.name_end(k);
-            // A raw string's prefix and its quote are a raw string, no name.
-            const std::string prefix = r.logical(name_at, k);
-            if (profile.raw_strings && r.at(r.splices_end(k)) == '"' &&
-                (prefix == "R" || prefix == "LR" || prefix == "uR" || prefix == "UR" ||
-                 prefix == "u8R"))
-                k = name_at;
             r.span(marks.directive_open, marks.directive_close, start, k);
             i = k;
             const std::string name = r.logical(name_at, k);
@@ -653,6 +691,12 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
         }
         const bool first = line_start || export_first;
         line_start = export_first = false;
+        // "..." is one token: a digit after it starts a number of its own.
+        if (c == '.' && r.at(i + 1) == '.' && r.at(i + 2) == '.') {
+            r.put(i, i + 3);
+            i += 3;
+            continue;
+        }
         if (is_digit(c) || (c == '.' && is_digit(r.at(r.splices_end(i + 1))))) {
             std::size_t k = i + 1;
             bool signs = false; // the byte before k is an exponent's letter that takes a sign
@@ -666,15 +710,17 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                            ((b == '+' || b == '-') && signs)) {
                     ++k;
                     signs = is_one_of(b, "eEpP");
-                } else if (b == '\'' && is_word_byte(r.at(k + 1)) && r.at(k + 1) != '$') {
-                    k += 2;
+                } else if (const std::size_t digit_at = r.splices_end(k + 1);
+                           b == '\'' && is_word_byte(r.at(digit_at)) && r.at(digit_at) != '$') {
+                    k = digit_at + 1; // a digit separator, splices after it too
                     signs = false;
                 } else if (const std::size_t past = r.splices_end(k);
                            past != k &&
                            ((is_word_byte(r.at(past)) && r.at(past) != '$') || r.at(past) == '.' ||
                             ((r.at(past) == '+' || r.at(past) == '-') && signs) ||
-                            (r.at(past) == '\'' && is_word_byte(r.at(past + 1)) &&
-                             r.at(past + 1) != '$'))) {
+                            (r.at(past) == '\'' && is_word_byte(r.at(r.splices_end(past + 1))) &&
+                             r.at(r.splices_end(past + 1)) != '$') ||
+                            (r.at(past) == '\\' && r.name_char_at(past).goes_on))) {
                     k = past; // a splice inside the number
                 } else {
                     break;
@@ -713,6 +759,7 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                 end = r.literal_end(quote_at, '\'', closed);
                 r.span(marks.char_open, marks.char_close, start, end);
                 string = false;
+                closed = closed && r.logical(quote_at, end) != "''";
             } else if (r.at(quote_at) == '"' && raw) {
                 end = r.raw_end(quote_at, closed);
                 r.span(profile.string_open, profile.string_close, start, end);
@@ -776,6 +823,8 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
                 r.span(profile.string_open, profile.string_close, start, end);
             else
                 r.span(marks.char_open, marks.char_close, start, end);
+            // An empty character literal is none: a name after it no suffix.
+            closed = closed && !(c == '\'' && r.logical(i, end) == "''");
             i = r.suffix_end(end, closed, c == '"');
             r.put(end, i);
             continue;

@@ -15,6 +15,7 @@ import random  # noqa: E402
 import c_like  # noqa: E402
 import test_random  # noqa: E402
 from scanner_cases import CASES, HTML5_CASES  # noqa: E402
+from soups import FOUND, crafted_soup  # noqa: E402
 
 
 def profile_count():
@@ -35,6 +36,9 @@ rng = random.Random(22)
 inputs += [b''.join(rng.choices(test_random.PIECES, k=200)) for _ in range(16)]
 
 profiles = profile_count()
+# What lies past the tokens, as the checks against clang have it, in every
+# profile.
+inputs += [FOUND] * profiles + [crafted_soup(seed) for seed in range(2 * profiles)]
 seeds = os.path.join(HERE, 'seeds')
 shutil.rmtree(seeds, ignore_errors=True)
 os.makedirs(seeds)
@@ -57,6 +61,7 @@ looks = [
     b'\tab\r\tc\xe9\td\xe2\x80\xae\t\xef\xbb\t\n\t/* \x1b$B4A;z\x1b(B */\t"\x1b$B$"\x1b(B"\n',
     # A tab whose column the block before carries on to.
     '\u00e9'.encode() + b'a' * 4094 + b'\tb\n',
+    FOUND,
 ]
 picks = [16, 17 + 10, 34 + 15, 51 + 16 + 17, 102 + 8]  # widths, modes, auto
 count = len(inputs)

@@ -63,6 +63,7 @@ inline constexpr std::array<const char *, 256> token_escape_table = [] {
     table[0x7F] = "<span class=\"control\">\xE2\x90\xA1</span>";
     // The decoder's markers, which no UTF-8 text holds: the scanner writes
     // what each stands for.
+    table[0xFC] = "";
     table[0xFD] = "";
     table[0xFE] = "";
     table[0xFF] = "";

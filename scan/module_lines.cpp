@@ -23,6 +23,7 @@ bool is_name_byte(int b) { return is_name_start(b) || (b >= '0' && b <= '9'); }
 // Where the next token starts from k on, past what the line holds before it
 // that is no token; nowhere where the look passes limit.
 std::size_t next_token(source &in, int c, std::size_t k, std::size_t limit) {
+    const auto past_splices = [&](std::size_t at) { return at + splices_at(in, c, at); };
     while (k < limit) {
         const int b = byte_ahead(in, c, k);
         if (is_splice_blank(b)) {
@@ -35,15 +36,17 @@ std::size_t next_token(source &in, int c, std::size_t k, std::size_t limit) {
             if (end != '\n' && end != '\r')
                 return k; // a backslash that splices nothing is a token
             k = j + (end == '\r' && byte_ahead(in, c, j + 1) == '\n' ? 2 : 1);
-        } else if (b == '/' && byte_ahead(in, c, k + 1) == '*') {
-            // A block comment is a blank, also over lines.
-            std::size_t j = k + 2;
-            while (j < limit && !(byte_ahead(in, c, j) == '*' && byte_ahead(in, c, j + 1) == '/')) {
+        } else if (b == '/' && byte_ahead(in, c, past_splices(k + 1)) == '*') {
+            // A block comment is a blank, also over lines; splices may part
+            // its "/*" and its "*/".
+            std::size_t j = past_splices(k + 1) + 1;
+            while (j < limit && !(byte_ahead(in, c, j) == '*' &&
+                                  byte_ahead(in, c, past_splices(j + 1)) == '/')) {
                 if (byte_ahead(in, c, j) == EOF)
                     return k;
                 ++j;
             }
-            k = j + 2;
+            k = past_splices(j + 1) + 1;
         } else {
             return k;
         }
@@ -61,9 +64,12 @@ bool opens_with(const char *word, std::size_t length, source &in, int c, std::si
         return false;
     const int t = byte_ahead(in, c, k);
     const bool colon = t == ':' && byte_ahead(in, c, k + 1) != ':';
+    // A name from U+0080 up, in UTF-8 or as a universal character name.
+    const bool name = is_name_start(t) || ((t == '\\' || t >= 0x80) &&
+                                           look_at_name_char(in, c, k, false).starts);
     if (is(word, length, "import"))
-        return is_name_start(t) || t == '<' || t == '"' || colon;
-    return is_name_start(t) || colon || t == ';';
+        return name || t == '<' || t == '"' || colon;
+    return name || colon || t == ';';
 }
 
 } // namespace

@@ -42,6 +42,12 @@ int hex_value(int b) {
 
 // A UTF-8 sequence from lead byte c on, as strictly as the compiler decodes.
 name_char look_at_utf8(source &in, int c, std::size_t at, bool c_rules) {
+    // A control that a page may not hold goes on with a name; C's names may
+    // also start with some (its bidirectional embeddings and isolates).
+    // The one in hand is the next marker to be written: its character is
+    // known.
+    if (byte_ahead(in, c, at) == MARK_NAME_CONTROL)
+        return {1, true, at == 0 && is_name_start(next_marked_character(in), c_rules)};
     const utf_8_lead lead = utf_8_lead_of(byte_ahead(in, c, at));
     if (lead.length == 0)
         return {1, false, false}; // no lead byte
@@ -105,6 +111,8 @@ name_char look_at_name_char(source &in, int c, std::size_t at, bool c_rules) {
 }
 
 bool put_name_char(scanner &s, int c, std::size_t length) {
+    if (c == MARK_NAME_CONTROL)
+        return put_mark(s, c, IN_CODE);
     if (write_byte(c, s.out) == EOF)
         return false;
     for (std::size_t k = 1; k < length; ++k)

@@ -167,7 +167,7 @@ unsigned char code_class_of(int b, std::size_t hold) {
     case '\n':
         return CODE_NEWLINE;
     default:
-        if (b >= 0x80 && !is_decoded_mark(b))
+        if ((b >= 0x80 && !is_decoded_mark(b)) || b == MARK_NAME_CONTROL)
             return CODE_NAME_CHAR;
         return token_escape_table[static_cast<unsigned char>(b)] != nullptr ? CODE_ESCAPED
                                                                             : CODE_PLAIN;
@@ -318,6 +318,15 @@ inline name_char name_char_at(const token_rules &r, scanner &s, int c) {
     return look_at_name_char(*s.in, c, 0, r.c_rules);
 }
 
+// Whether the splices from c on are followed by a universal character name
+// that goes on with a name: x\<LF>\u00e9. The compiler takes no character
+// from U+0080 up in UTF-8 into a name after a splice: it ends the name.
+inline bool name_char_after_splices(const token_rules &r, source &in, int c) {
+    const std::size_t spliced = c == '\\' ? splices_at(in, c, 0) : 0;
+    return spliced != 0 && byte_ahead(in, c, spliced) == '\\' &&
+           look_at_name_char(in, c, spliced, r.c_rules).goes_on;
+}
+
 // The byte that the splices from c on are followed by, where c starts some;
 // else c.
 inline int byte_after_splices(source &in, int c) {
@@ -339,7 +348,8 @@ int put_rest_of_name(const token_rules &r, scanner &s, int c, const mark_tags *o
                 return WRITE_FAILED;
             c = read_byte(in);
         }
-        if (c == '\\' && is_word_class(code_class(r, byte_after_splices(in, c)))) {
+        if (c == '\\' && (is_word_class(code_class(r, byte_after_splices(in, c))) ||
+                          name_char_after_splices(r, in, c))) {
             c = put_splices(s, c, open);
             if (c == WRITE_FAILED)
                 return WRITE_FAILED;
@@ -481,9 +491,10 @@ int put_spliced_word(const token_rules &r, scanner &s, const char *held_word, st
             end += spliced + 1;
             continue;
         }
-        // A character from U+0080 up right after it goes on with the name.
-        if (spliced == 0 && (b == '\\' || code_class(r, b) == CODE_NAME_CHAR) &&
-            look_at_name_char(in, c, end, r.c_rules).goes_on)
+        // A character from U+0080 up right after it, or after its splices,
+        // goes on with the name.
+        if ((b == '\\' || (spliced == 0 && code_class(r, b) == CODE_NAME_CHAR)) &&
+            look_at_name_char(in, c, end + spliced, r.c_rules).goes_on)
             longer = true;
         next = end + spliced;
         break;
@@ -544,8 +555,9 @@ int put_held_word(const token_rules &r, scanner &s, int c, bool first) {
         // Splices that the word, or the quote that it prefixes, goes on after.
         if (c == '\\') {
             const int after = byte_after_splices(in, c);
-            if (after != '\\' &&
-                (is_word_class(code_class(r, after)) || after == '"' || after == '\''))
+            if ((after != '\\' &&
+                 (is_word_class(code_class(r, after)) || after == '"' || after == '\'')) ||
+                name_char_after_splices(r, in, c))
                 return put_spliced_word(r, s, word, length, c, first);
         }
         // A character from U+0080 up makes it a name that is no keyword.
@@ -634,7 +646,9 @@ int put_number(const token_rules &r, scanner &s, int c, bool dot) {
                 const int b = byte_ahead(in, c, spliced);
                 if (spliced != 0 &&
                     (goes_on_with_number(r, b) || ((b == '+' || b == '-') && signed_exponent) ||
-                     (b == '\'' && is_separated_digit(r, byte_ahead(in, c, spliced + 1))))) {
+                     (b == '\'' && is_separated_digit(r, byte_ahead(in, c, spliced + 1 +
+                                                                   splices_at(in, c, spliced + 1)))) ||
+                     name_char_after_splices(r, in, c))) {
                     c = put_splices(s, c, &number_tags);
                     if (c == WRITE_FAILED)
                         return WRITE_FAILED;
@@ -654,8 +668,9 @@ int put_number(const token_rules &r, scanner &s, int c, bool dot) {
             continue;
         if (c != '\'')
             break;
+        // Splices may stand after the separator too: 1'\<LF>000.
         const int after = read_byte(in);
-        if (!is_separated_digit(r, after)) {
+        if (!is_separated_digit(r, byte_after_splices(in, after))) {
             if (!put_tag(r.number_close, out) || !put_tag(r.chr.open, out) ||
                 write_byte('\'', out) == EOF)
                 return WRITE_FAILED;
@@ -665,7 +680,9 @@ int put_number(const token_rules &r, scanner &s, int c, bool dot) {
         // A digit separator: 1'000'000.
         if (write_byte('\'', out) == EOF)
             return WRITE_FAILED;
-        c = after;
+        c = put_splices(s, after, &number_tags);
+        if (c == WRITE_FAILED)
+            return WRITE_FAILED;
         separated = true;
     }
     return put_tag(r.number_close, out) ? c : WRITE_FAILED;
@@ -759,18 +776,17 @@ bool names_header(const char *name, std::size_t length) {
     return is("include") || is("include_next") || is("import");
 }
 
-// Whether the word at c, over splices, is a raw string's prefix with its
-// quote after it: after a directive's "#" that is a raw string, no name.
-bool opens_raw_string(const token_rules &r, source &in, int c) {
-    if (!r.raw_strings)
-        return false;
+// Whether the word at c, over splices, is a literal's prefix with its quote
+// after it: after a directive's "#" that is a literal (R"(x)", u8'a'), no
+// name.
+bool opens_literal(const token_rules &r, source &in, int c) {
     char word[longest_raw_prefix];
     std::size_t length = 0;
     for (std::size_t k = 0;;) {
         k += splices_at(in, c, k);
         const int b = byte_ahead(in, c, k);
         if (!is_word_class(code_class(r, b)))
-            return b == '"' && is_raw_prefix(word, length);
+            return (b == '"' || b == '\'') && literal_opened(r, word, length, b) != 0;
         if (length == longest_raw_prefix)
             return false;
         word[length++] = static_cast<char>(b);
@@ -814,7 +830,8 @@ int put_directive(const token_rules &r, scanner &s, int c) {
         const std::size_t spliced = c == '\\' ? splices_at(in, c, 0) : 0;
         const int next = byte_ahead(in, c, spliced);
         const unsigned char kind = code_class(r, next);
-        if (spliced != 0 &&
+        // Splices before a literal are the literal's: #\<LF>u'a'.
+        if (spliced != 0 && !opens_literal(r, in, c) &&
             (next == ' ' || next == '\t' || kind == CODE_WORD || kind == CODE_HELD ||
              ((next == '\\' || kind == CODE_NAME_CHAR) &&
               look_at_name_char(in, c, spliced, r.c_rules).starts)))
@@ -832,7 +849,7 @@ int put_directive(const token_rules &r, scanner &s, int c) {
     std::size_t length = 0;
     const name_char first = name_char_at(r, s, c);
     if ((code_class(r, c) == CODE_WORD || code_class(r, c) == CODE_HELD || first.starts) &&
-        !opens_raw_string(r, in, c)) {
+        !opens_literal(r, in, c)) {
         while (is_word_class(code_class(r, c))) {
             if (length < sizeof name)
                 name[length] = static_cast<char>(c);
@@ -840,7 +857,8 @@ int put_directive(const token_rules &r, scanner &s, int c) {
             if (write_byte(c, out) == EOF)
                 return WRITE_FAILED;
             c = read_byte(in);
-            if (c == '\\' && is_word_class(code_class(r, byte_after_splices(in, c))))
+            if (c == '\\' && (is_word_class(code_class(r, byte_after_splices(in, c))) ||
+                              name_char_after_splices(r, in, c)))
                 c = put_splices(s, c, &directive_tags);
             if (c == WRITE_FAILED)
                 return WRITE_FAILED;
@@ -943,6 +961,16 @@ int scan_code(const token_rules &r, scanner &s, int c) {
             break;
         case STEP_DOT: {
             c = read_byte(in);
+            // "..." is one token, and a digit after it starts a number of
+            // its own: ...5 is "..." and 5.
+            if (c == '.' && peek_byte(in, 0) == '.') {
+                if (write_byte('.', out) == EOF || write_byte('.', out) == EOF ||
+                    write_byte('.', out) == EOF)
+                    return SCAN_FAILED;
+                read_byte(in);
+                c = read_byte(in);
+                break;
+            }
             const int digit = byte_after_splices(in, c);
             if (digit >= '0' && digit <= '9')
                 c = put_number(r, s, c, true);
@@ -996,6 +1024,12 @@ int scan_code(const token_rules &r, scanner &s, int c) {
                 c = read_byte(in);
                 if (more.goes_on && (in_word || more.starts))
                     c = put_rest_of_name(r, s, c);
+                break;
+            }
+            // A name that splices part from a universal character name
+            // goes on with it: x\<LF>\u00e9.
+            if (in_word && name_char_after_splices(r, in, c)) {
+                c = put_rest_of_name(r, s, c);
                 break;
             }
             // Splices right before a token are its first bytes, inside its
@@ -1149,12 +1183,16 @@ int scan_literal(const token_rules &r, scanner &s, int c, unsigned char closing_
     source &in = *s.in;
     sink *const out = s.out;
     bool escaped = false;
+    // The compiler takes an empty character literal for no literal, and so
+    // a name right after it for no suffix of it: ''if.
+    bool empty = true;
     for (;;) {
         const unsigned char kind = text_class(r, c);
         if (kind == TEXT_PLAIN) {
             if (write_byte(c, out) == EOF)
                 return SCAN_FAILED;
             escaped = false;
+            empty = false;
             c = read_byte(in);
             continue;
         }
@@ -1167,8 +1205,10 @@ int scan_literal(const token_rules &r, scanner &s, int c, unsigned char closing_
                 return SCAN_FAILED;
             // A splice leaves the escape as it was; an escaped backslash
             // escapes nothing; a blank after the backslash is what it escapes.
-            if (!after.spliced)
+            if (!after.spliced) {
                 escaped = !escaped && !after.blanks;
+                empty = false;
+            }
             c = after.next;
             continue;
         }
@@ -1186,11 +1226,12 @@ int scan_literal(const token_rules &r, scanner &s, int c, unsigned char closing_
             if (!put_kept(s, c, closing_quote == TEXT_QUOTE ? IN_STRING : IN_CHAR))
                 return SCAN_FAILED;
             if (kind == closing_quote && !escaped) {
-                s.after_literal = r.suffixes;
+                s.after_literal = r.suffixes && !(empty && closing_quote == TEXT_APOSTROPHE);
                 s.after_string = closing_quote == TEXT_QUOTE;
                 return put_tag(close, out) ? SCAN_CODE : SCAN_FAILED;
             }
             escaped = false;
+            empty = false;
             break;
         }
         c = read_byte(in);
@@ -1216,8 +1257,9 @@ bool is_standard_suffix(const char *name, std::size_t length) {
 bool starts_suffix(const token_rules &r, source &in, int c, std::size_t at, bool after_string) {
     const int first = byte_ahead(in, c, at);
     const unsigned char kind = code_class(r, first);
-    // A character from U+0080 up, or a universal character name, starts one.
-    if ((first == '\\' || kind == CODE_NAME_CHAR) &&
+    // A character from U+0080 up, or a universal character name, starts
+    // one; after splices, only a universal character name does.
+    if ((first == '\\' || (at == 0 && kind == CODE_NAME_CHAR)) &&
         look_at_name_char(in, c, at, r.c_rules).goes_on)
         return true;
     if (kind != CODE_WORD && kind != CODE_HELD)

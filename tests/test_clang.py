@@ -22,6 +22,7 @@ import tempfile
 import c_like
 from morvel_test import BLOCK_EDGE, MODEL_ARGS, PAGES, Results, code_of, unpicture, configured_tool, run
 from scanner_cases import C_KEYWORDS, LATER_KEYWORDS, KEYWORDS
+from soups import FOUND, crafted_soup, soup
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -36,6 +37,9 @@ ENTITIES = {b'&quot;': b'"', b'&amp;': b'&', b'&lt;': b'<', b'&gt;': b'>'}
 ANCHOR = re.compile(rb'<a id="L\d+" href="#L\d+" tabindex="-1" aria-hidden="true"></a>')
 TAG = re.compile(rb'<[^>]*>|&[a-z]+;')
 SPLICE = re.compile(rb'\\[ \t\f\v]*(\r\n|\n\r(?!\n)|\r|\n)')
+UCN_SPLIT = re.compile(rb'\\[uU]\{?[0-9a-fA-F]*\\[ \t\f\v]*(\r\n|\n\r(?!\n)|\r|\n)')
+NAME_BYTES = re.compile(rb'[0-9A-Za-z_$]*')
+TRAILING_SPLICES = re.compile(rb'(?:\\[ \t\f\v]*(?:\r\n|\n\r(?!\n)|\r|\n))+\Z')
 TOKEN = re.compile(r"^(\w+) '(.*)'\t.*Loc=<.*:(\d+):(\d+)>$", re.S)
 
 
@@ -77,8 +81,9 @@ def clang_tokens(path, data, c):
                           capture_output=True)
     starts = line_starts(data)
     tokens = []
-    # One token a line, but a token's spelling may hold line feeds.
-    for entry in re.split(r'\n(?=[a-z0-9_]+ \')', done.stderr.decode('utf-8', 'replace')):
+    # One token a line, but a token's spelling may hold line feeds: each
+    # entry ends with its place.
+    for entry in re.split(r'(?<=\d>)\n(?=[a-z0-9_]+ \')', done.stderr.decode('utf-8', 'replace')):
         m = TOKEN.match(entry)
         if m:
             line, column = int(m.group(3)), int(m.group(4))
@@ -88,7 +93,9 @@ def clang_tokens(path, data, c):
 
 
 def is_blank(text):
-    return all(b in b' \t\r\n\f\v' or b == 0x5c for b in text)
+    """Blanks alone, the splices taken out: a backslash that splices
+    nothing is a token of its own."""
+    return all(b in b' \t\r\n\f\v' for b in text)
 
 
 def has_line_end(text):
@@ -115,8 +122,17 @@ def opens_module_line(data, tokens, i):
     if j == len(tokens):
         return False
     kind = tokens[j][0]
+    # A literal's prefix before a quote that its line ends before it closes
+    # is a name: the longest token there is.
+    if kind == 'unknown' and re.match(rb'(u8|u|U|L)R?["\']',
+                                      SPLICE.sub(b'', data[tokens[j][1]:tokens[j][2]])):
+        kind = 'raw_identifier'
     if word == b'import':
-        return kind in ('raw_identifier', 'less', 'colon') or kind.endswith('string_literal')
+        # A string that its line ends before it closes is one too.
+        unclosed = kind == 'unknown' and \
+            SPLICE.sub(b'', data[tokens[j][1]:tokens[j][2]]).startswith(b'"')
+        return kind in ('raw_identifier', 'less', 'colon') or kind.endswith('string_literal') or \
+            unclosed
     return kind in ('raw_identifier', 'colon', 'semi')
 
 
@@ -209,6 +225,10 @@ def reference_classes(data, tokens, keywords, cxx=True):
             classes[start:stop] = 's' * (stop - start)
             while i < len(tokens) and tokens[i][1] < stop:
                 i += 1
+            # A token that clang read on past the header name's end: what
+            # the rest of it is, clang's raw tokens do not tell.
+            if i > 0 and tokens[i - 1][2] > stop:
+                classes[stop:tokens[i - 1][2]] = '~' * (tokens[i - 1][2] - stop)
             header = False
             continue
         header = False
@@ -248,6 +268,20 @@ def known_limit(data, at, ours, clangs):
     # tokens for it are not looked into.
     if clangs == '?':
         return 'a splice inside punctuation'
+    if clangs == '~':
+        return 'a token that clang read across the end of a header name'
+    # The page reads a universal character name's digits without splices
+    # among them: \u0\<LF>0e9 is a backslash and a name to it.
+    for m in UCN_SPLIT.finditer(data, max(0, at - 24)):
+        if m.start() > at:
+            break
+        if at < m.end() + len(NAME_BYTES.match(data, m.end()).group()):
+            return 'a universal character name that a splice parts'
+    # Splices that end the input are the last token's for clang, and no
+    # token's on the page: nothing follows them.
+    tail = TRAILING_SPLICES.search(data)
+    if tail and at >= tail.start():
+        return 'splices at the end of the input'
     # The mark open at the end of a block of a thousand lines is closed
     # before its line end and opened again in the next block.
     if ours == '.' and data[at] in b'\r\n':
@@ -276,26 +310,6 @@ def compare(r, title, data, tmp, c=False):
             len(differences), at, data[lo:hi], ''.join(ours[lo:hi]), ''.join(clangs[lo:hi]))
     r.check('%s%s: every byte as clang reads it' % (title, ' (C)' if c else ''), not differences,
             detail)
-
-
-RAW_STRINGS = [b'"(a)"', b'"x(")x)x")x"', b'"(\\\n)"', b'"(//)"']
-PIECES = [b'int', b'x', b'u8', b'u', b'U', b'L', b'R', b'LR', b'u8R', b'$a', b'1', b'0x1F',
-          b'1e', b'+', b'-', b'.', b'.5', b"'", b'"', b'\\', b'\\\n', b' \\ \n', b'/', b'*',
-          b'//', b'/*', b'*/', b'#', b'%:', b'%', b':', b'##', b'include', b'define', b'<',
-          b'>', b'(', b')', b'_km', b' ', b'\t', b'\n', b'\n', b'\r\n', b'if', b'sv']
-
-
-def soup(seed):
-    """Pieces at random; a word that ends in R stands before a quote only to
-    open a raw string, since clang recovers from a bad delimiter its own way."""
-    rng = random.Random(seed)
-    pieces = []
-    while len(pieces) < 400:
-        piece = rng.choice(PIECES)
-        if piece == b'"' and pieces and pieces[-1].endswith(b'R'):
-            piece = rng.choice(RAW_STRINGS)
-        pieces.append(piece)
-    return b''.join(pieces) + b'\n'
 
 
 def sources():
@@ -347,6 +361,7 @@ def sources():
     # Right after a directive's "#", a raw string's prefix and quote open one.
     yield 'raw strings right after a directive\'s introducer', (
         b'#R"(x)"\n#u8R"x(y)x"\n#  LR\\\n"(z)"\n#R\n#define R "s"\n')
+    yield 'controls, splices and literals that crafted soups found', FOUND
     yield 'universal character names out of range', (
         b'#define \\u{123456789}\nint \\U12345678x; int \\u{110000}y; int \\u{0000000e9}z;\n')
     yield 'module and import lines', (
@@ -357,6 +372,8 @@ def sources():
     yield 'every byte value', bytes(range(256))
     for seed in range(30):
         yield 'token soup %d' % seed, soup(seed)
+    for seed in range(40):
+        yield 'crafted soup %d' % seed, crafted_soup(seed)
 
 
 def c_sources():
@@ -372,6 +389,9 @@ def c_sources():
                              b'_Bool b = true; typeof(b) c; constexpr int n = nullptr;\n')
     for seed in range(10):
         yield 'token soup %d' % seed, soup(seed)
+    yield 'controls, splices and literals that crafted soups found, in C', FOUND
+    for seed in range(20):
+        yield 'crafted soup %d' % seed, crafted_soup(seed)
 
 
 def main():
