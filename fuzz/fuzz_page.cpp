@@ -126,6 +126,11 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
                      std::string(parts->block_count, std::strchr(parts->block_count, '#'))
                : "";
     bool after_edge = false;
+    // The mark that closed before the last line end, and whether a block's
+    // edge followed: the mark opened again after it goes on, a line
+    // comment as much as any.
+    int closed_tag = -1;
+    bool reopened = false;
     for (std::size_t at = 0; at < body.size();) {
         // Between blocks of a thousand lines, right after a line end, with
         // no tag open: the count of the numbers set to the line before.
@@ -136,6 +141,7 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
                 fail("a block's edge out of turn");
             at += edge.size();
             after_edge = true;
+            reopened = closed_tag != -1;
             continue;
         }
         if (profile.line_anchors && starts_at(body, at, "<a id=\"L")) {
@@ -173,6 +179,7 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
                 fail("a control character's picture that is none");
             text += static_cast<char>(last == 0xA1 ? 0x7F : last - 0x80);
             at = picture + 8;
+            closed_tag = -1;
             continue;
         }
         // U+FFFD for bytes that are no UTF-8, or for a character that a
@@ -212,6 +219,7 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
                              static_cast<char>(0x80 | (cp & 0x3F))};
             }
             at = quote + rest.size();
+            closed_tag = -1;
             continue;
         }
         if (body[at] == '<') {
@@ -227,12 +235,17 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
                     fail("a tag opened inside another");
                 open_tag = tag;
                 // The older rules open a line comment's tag after its "//".
+                const bool goes_on = reopened && closed_tag == tag;
                 line_comment =
-                    tag == 2 &&
-                    (profile.tokens != nullptr ? opens_line_comment(body, at + std::strlen(tags[2]))
+                    goes_on ? line_comment
+                            : tag == 2 && (profile.tokens != nullptr
+                                               ? opens_line_comment(body, at + std::strlen(tags[2]))
                                                : at >= 2 && body.compare(at - 2, 2, "//") == 0);
+                reopened = false;
+                closed_tag = -1;
             } else {
                 last_close = at + std::strlen(tags[tag + 1]);
+                closed_tag = open_tag;
                 open_tag = -1;
                 ++tag;
             }
@@ -245,7 +258,10 @@ std::string plain_text(const markup_profile &profile, const std::string &body,
                 fail("a '&' that starts no entity");
             text += entities[entity][1];
             at += std::strlen(entities[entity][0]);
+            closed_tag = -1;
         } else {
+            if (body[at] != '\n' && body[at] != '\r')
+                closed_tag = -1;
             text += body[at++];
         }
     }

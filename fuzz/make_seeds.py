@@ -39,6 +39,9 @@ profiles = profile_count()
 # What lies past the tokens, as the checks against clang have it, in every
 # profile.
 inputs += [FOUND] * profiles + [crafted_soup(seed) for seed in range(2 * profiles)]
+# A line comment that splices carry past a block's edge, closed and opened
+# again there.
+inputs += [b'x // a \\\n' + b'\\\n' * 1001 + b'b'] * profiles
 seeds = os.path.join(HERE, 'seeds')
 shutil.rmtree(seeds, ignore_errors=True)
 os.makedirs(seeds)

@@ -422,9 +422,11 @@ def is_refused(cp):
 def read_utf_8(data):
     """The text that morvel-html5 reads from UTF-8 input, as Python's decoder
     reads it (each bad subsequence one U+FFFD, as browsers have it): each bad
-    place and each refused character one byte 0xFF or 0xFE, which UTF-8 never
-    holds, with its span in order; the bad places' offsets in data. A
-    byte-order mark is dropped."""
+    place and each refused character one byte 0xFF, 0xFE or 0xFC, which
+    UTF-8 never holds, with its span in order; the bad places' offsets in
+    data. A control but NEL is 0xFC: it goes on with a name, as every
+    character from U+0080 up but the spaces. A byte-order mark is
+    dropped."""
     start = 3 if data.startswith(b'\xef\xbb\xbf') else 0
     places = []
 
@@ -441,10 +443,10 @@ def read_utf_8(data):
             spans.append(b'<span class="bad" title="%s">\xef\xbf\xbd</span>' %
                          ' '.join('%02X' % b for b in raw).encode())
         elif is_refused(ord(ch)):
-            text.append(0xfe)
+            text.append(0xfe if ch == '\x85' else 0xfc)
             spans.append(b'<span class="control" title="U+%04X">\xef\xbf\xbd</span>' % ord(ch))
         elif ord(ch) in BIDI_CONTROLS:
-            text.append(0xfe)
+            text.append(0xfc)
             spans.append(bidi_span(ord(ch)))
         else:
             text += ch.encode()
@@ -563,7 +565,7 @@ def model_token_body(raw):
                 closed_at_end = edge and last + 1 == n
                 k += size
                 continue
-            if data[k] >= 0xfe:
+            if data[k] >= 0xfc:
                 out.append(next(mark_spans))
             else:
                 out.append(TOKEN_ESCAPES.get(data[k], data[k:k + 1]))
@@ -633,15 +635,16 @@ def model_token_body(raw):
         found = data.find(closing, k + 1)
         return (n, False) if found == -1 else (found + len(closing), True)
 
-    def suffix_end(k, closed, string):
+    def suffix_end(k, closed, string, spliced=False):
         """After a literal that closed, the name right after it that clang
         takes for its suffix: one that starts with _, or after a string one
         of the standard library's."""
-        # Over splices right after the quote, where a suffix follows them.
-        if closed and splices_end(k) != k and suffix_end(splices_end(k), closed, string) != \
+        # Over splices right after the quote, where a suffix follows them;
+        # after splices only a universal character name starts one.
+        if closed and splices_end(k) != k and suffix_end(splices_end(k), closed, string, True) != \
                 splices_end(k):
-            return suffix_end(splices_end(k), closed, string)
-        if closed and name_char(k)[1]:
+            return suffix_end(splices_end(k), closed, string, True)
+        if closed and name_char(k)[1] and (byte(k) == 0x5c or not spliced):
             return name_end(k)
         if not closed or byte(k) not in TOKEN_WORD_BYTES or 0x30 <= data[k] <= 0x39:
             return k
@@ -667,6 +670,8 @@ def model_token_body(raw):
         character name: (its length, goes on with a name, may start one);
         length 0 where none starts at k."""
         b = byte(k)
+        if b == 0xfc:
+            return 1, True, False
         if b == 0x5c:
             m = re.match(rb'\\(u\{([0-9A-Fa-f]+)\}|u([0-9A-Fa-f]{4})|U([0-9A-Fa-f]{8}))',
                          data[k:])
@@ -702,6 +707,12 @@ def model_token_body(raw):
             if byte(splices_end(k)) in TOKEN_WORD_BYTES and splices_end(k) - k <= MOST_SPLICED:
                 k = splices_end(k)
                 continue
+            # A universal character name goes on with it past splices; a
+            # character in UTF-8 there does not.
+            if splices_end(k) != k and splices_end(k) - k <= MOST_SPLICED and \
+                    byte(splices_end(k)) == 0x5c and name_char(splices_end(k))[1]:
+                k = splices_end(k)
+                continue
             length, goes_on, _ = name_char(k)
             if not goes_on:
                 return k
@@ -721,13 +732,14 @@ def model_token_body(raw):
                 if byte(j) not in LINE_END_BYTES:
                     return k
                 k = j + (2 if byte(j) == 0x0d and byte(j + 1) == 0x0a else 1)
-            elif b == 0x2f and byte(k + 1) == 0x2a:
-                j = k + 2
-                while j < limit and not (byte(j) == 0x2a and byte(j + 1) == 0x2f):
+            elif b == 0x2f and byte(splices_end(k + 1)) == 0x2a:
+                # Splices may part its "/*" and its "*/".
+                j = splices_end(k + 1) + 1
+                while j < limit and not (byte(j) == 0x2a and byte(splices_end(j + 1)) == 0x2f):
                     if byte(j) is None:
                         return k
                     j += 1
-                k = j + 2
+                k = splices_end(j + 1) + 1
             else:
                 return k
         return None
@@ -736,7 +748,8 @@ def model_token_body(raw):
         if k is None:
             return False
         t, colon = byte(k), byte(k) == 0x3a and byte(k + 1) != 0x3a
-        name = t is not None and (0x41 <= t <= 0x5a or 0x61 <= t <= 0x7a or t in (0x5f, 0x24))
+        name = t is not None and (0x41 <= t <= 0x5a or 0x61 <= t <= 0x7a or t in (0x5f, 0x24) or
+                                  name_char(k)[2])
         if word == b'import':
             return name or t in (0x3c, 0x22) or colon
         return name or colon or t == 0x3b
@@ -773,6 +786,19 @@ def model_token_body(raw):
             b == 0x2f and after in (0x2a, 0x2f)) or (
             b == 0x2e and after is not None and 0x30 <= after <= 0x39) or (
             line_start and (b == 0x23 or (b == 0x25 and after == 0x3a))))
+
+    def opens_literal(k):
+        """Whether a literal's prefix, over splices, and its quote start at k."""
+        word = b''
+        while True:
+            k = splices_end(k)
+            if byte(k) not in TOKEN_WORD_BYTES or len(word) == 3:
+                break
+            word += data[k:k + 1]
+            k += 1
+        if byte(k) == 0x27:
+            return word in ENCODING_PREFIXES
+        return byte(k) == 0x22 and (word in ENCODING_PREFIXES or word in RAW_PREFIXES)
 
     def header_end(i):
         """Where the header name whose < is at i ends: past its >, over the
@@ -831,18 +857,19 @@ def model_token_body(raw):
                 i = end
                 continue
             k = i + 1 if c == 0x23 else second_at + 1
-            # Blanks, and the splices among them or before the name.
+            # Blanks, and the splices among them or before the name; splices
+            # before a literal's prefix are the literal's.
             while byte(k) in (0x20, 0x09) or (splices_end(k) != k and (
                     byte(splices_end(k)) in (0x20, 0x09) or name_char(splices_end(k))[2] or (
                         byte(splices_end(k)) in TOKEN_WORD_BYTES and
-                        not 0x30 <= byte(splices_end(k)) <= 0x39))):
+                        not 0x30 <= byte(splices_end(k)) <= 0x39)) and
+                    not opens_literal(splices_end(k))):
                 k = splices_end(k) if splices_end(k) != k else k + 1
             name_at = k
-            if (byte(k) in TOKEN_WORD_BYTES and not 0x30 <= data[k] <= 0x39) or name_char(k)[2]:
+            # A literal's prefix and its quote are a literal, no name.
+            if ((byte(k) in TOKEN_WORD_BYTES and not 0x30 <= data[k] <= 0x39) or
+                    name_char(k)[2]) and not opens_literal(k):
                 k = name_end(k)
-            # A raw string's prefix and its quote are a raw string, no name.
-            if logical(name_at, k) in RAW_PREFIXES and byte(splices_end(k)) == 0x22:
-                k = name_at
             span(DO, start, k)
             i = k
             if logical(name_at, k) in HEADER_DIRECTIVES:
@@ -853,6 +880,11 @@ def model_token_body(raw):
                     i = end
             continue
         first, line_start, export_first = line_start or export_first, False, False
+        # "..." is one token: a digit after it starts a number of its own.
+        if data[i:i + 3] == b'...':
+            put(i, i + 3)
+            i += 3
+            continue
         digit_after = byte(splices_end(i + 1))
         if 0x30 <= c <= 0x39 or (c == 0x2e and digit_after is not None and
                                   0x30 <= digit_after <= 0x39):
@@ -864,12 +896,15 @@ def model_token_body(raw):
                     k, signs = k + length, False
                 elif b in NUMBER_BYTES or (b in b'+-' and signs):
                     k, signs = k + 1, b in b'eEpP'
-                elif b == 0x27 and byte(k + 1) in WORD_BYTES:
-                    k, signs = k + 2, False
+                elif b == 0x27 and byte(splices_end(k + 1)) in WORD_BYTES:
+                    # A digit separator, splices after it too.
+                    k, signs = splices_end(k + 1) + 1, False
                 elif splices_end(k) != k and (
                         byte(splices_end(k)) in NUMBER_BYTES or
                         (byte(splices_end(k)) in b'+-' and signs) or
-                        (byte(splices_end(k)) == 0x27 and byte(splices_end(k) + 1) in WORD_BYTES)):
+                        (byte(splices_end(k)) == 0x27 and
+                         byte(splices_end(splices_end(k) + 1)) in WORD_BYTES) or
+                        (byte(splices_end(k)) == 0x5c and name_char(splices_end(k))[1])):
                     k = splices_end(k)  # a splice inside the number
                 else:
                     break
@@ -894,7 +929,8 @@ def model_token_body(raw):
             if after == 0x27 and word in ENCODING_PREFIXES:
                 end, closed = literal_end(quote_at, 0x27)
                 span(CHO, start, end)
-                i = suffix_end(end, closed, False)
+                # An empty character literal is none: a name after it no suffix.
+                i = suffix_end(end, closed and logical(quote_at, end) != b"''", False)
                 put(end, i)
             elif after == 0x22 and word in RAW_PREFIXES:
                 end, closed = raw_end(quote_at)
@@ -935,7 +971,7 @@ def model_token_body(raw):
         if c in (0x22, 0x27):
             end, closed = literal_end(i, c)
             span(SO_TAG if c == 0x22 else CHO, start, end)
-            i = suffix_end(end, closed, c == 0x22)
+            i = suffix_end(end, closed and not (c == 0x27 and logical(i, end) == b"''"), c == 0x22)
             put(end, i)
             continue
         put(i, i + 1)

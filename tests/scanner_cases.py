@@ -228,7 +228,9 @@ HTML5_TEMPLATES = [
     ('no keyword inside a number', b'1if 0int', b'{N}1if{/} {N}0int{/}'),
     ('an apostrophe after a number opens a literal', b"1'\nint", b"{N}1{/}{H}'{/}\n{K}int{/K}"),
     ('dollar ends a number', b"1$u 1'$", b"{N}1{/}$u {N}1{/}{H}'${/}"),
-    ('dot alone, dots and members', b'a.b . ...5 x->y', b'a.b . ..{N}.5{/} x-&gt;y'),
+    # "..." is one token, as the compiler reads the longest: ...5 is "..." and 5.
+    ('dot alone, dots and members', b'a.b . ...5 ..5 ....5 x->y',
+     b'a.b . ...{N}5{/} .{N}.5{/} ...{N}.5{/} x-&gt;y'),
     ('sign only after an exponent', b'0x1f+1 1p+ 1E-', b'{N}0x1f{/}+{N}1{/} {N}1p+{/} {N}1E-{/}'),
     ('every exponent letter takes a sign', b'1e+1 1E-1 0x1p-3 0x1P-3 0x1P+3',
      b'{N}1e+1{/} {N}1E-1{/} {N}0x1p-3{/} {N}0x1P-3{/} {N}0x1P+3{/}'),
