@@ -136,6 +136,18 @@ def byte_pages(tmp):
     with open(path, 'wb') as f:
         f.write(page.replace(first, done.stdout, 1))
     made.append(('html5', 'every byte and every pair of bytes, under auto, as lines', path))
+    # Read as UTF-8, the sequences at the edges of what it allows: past
+    # U+10FFFF, surrogates, overlong forms, cut ones, the last characters,
+    # noncharacters and controls, one a line, in code, a string and a comment.
+    edges = [b'\xf4\x90\x80\x80', b'\xf4\x8f\xbf\xbf', b'\xf0\x8f\xbf\xbf', b'\xed\xa0\x80',
+             b'\xed\xbf\xbf', b'\xe0\x9f\xbf', b'\xc0\xaf', b'\xc1\xbf', b'\xc2', b'\xe2\x80',
+             b'\xf0\x9f\x98', b'\xef\xbf\xbf', b'\xef\xb7\x90', b'\xc2\x80', b'\xc2\x85',
+             b'\xe2\x80\xae', b'\xf5\x80\x80\x80', b'\xff\xfe', b'\x80\xbf']
+    path = os.path.join(tmp, 'utf-8-edges.html')
+    with open(path, 'wb') as f:
+        f.write(run('html5', b''.join(b'x%sy "%s" // %s\n' % (e, e, e) for e in edges),
+                    ['-e', 'utf-8']).stdout)
+    made.append(('html5', 'the edges of UTF-8, read as UTF-8', path))
     return made
 
 
@@ -197,6 +209,15 @@ with tempfile.TemporaryDirectory() as tmp:
             for name, title, path in pages:
                 r.check('%s %s is valid' % (name, title), not found.get(path),
                         '\n  '.join(found.get(path, [])[:5]))
+                # Every byte of it UTF-8, strictly: no surrogate, nothing past U+10FFFF.
+                with open(path, 'rb') as f:
+                    text = f.read()
+                try:
+                    text.decode('utf-8', 'strict')
+                    bad = ''
+                except UnicodeDecodeError as e:
+                    bad = '%s at %d: %r' % (e.reason, e.start, text[max(0, e.start - 40):e.start + 8])
+                r.check('%s %s is UTF-8 throughout' % (name, title), not bad, bad)
             stray = [p for p in found if p not in {path for _, _, path in pages} and found[p]]
             r.check('the checker reports on no other file', not stray, '%r' % stray[:3])
 r.finish()
