@@ -96,13 +96,6 @@ struct source {
     unsigned char text[source_lookahead + source_block * most_tab_columns];
 };
 
-// The character that the next marker to be written stands for, where that
-// marker is a character's (MARK_CONTROL, MARK_NAME_CONTROL).
-inline std::uint32_t next_marked_character(const source &in) {
-    const decoded_mark &mark = in.marks[in.marks_put % most_marks];
-    return static_cast<std::uint32_t>(mark.bytes[0]) << 16 |
-           static_cast<std::uint32_t>(mark.bytes[1]) << 8 | mark.bytes[2];
-}
 
 void start_source(source &in, page_reader reader, unsigned tab_width,
                   const decode_choices &decoding);
@@ -130,6 +123,22 @@ inline int peek_byte(source &in, std::size_t ahead) {
 // The byte k places on from c, the one in hand: c itself at 0.
 inline int byte_ahead(source &in, int c, std::size_t k) {
     return k == 0 ? c : peek_byte(in, k - 1);
+}
+
+// The character that the marker k places on from c (c at 0), not yet
+// written, stands for, where it is a character's (MARK_CONTROL,
+// MARK_NAME_CONTROL): the markers before it in the text come first in
+// their ring.
+inline std::uint32_t marked_character_at(source &in, int c, std::size_t k) {
+    unsigned long long index = in.marks_put;
+    for (std::size_t j = 0; j < k; ++j) {
+        const int b = byte_ahead(in, c, j);
+        if (b == MARK_BAD || b == MARK_CONTROL || b == MARK_NAME_CONTROL)
+            ++index;
+    }
+    const decoded_mark &mark = in.marks[index % most_marks];
+    return static_cast<std::uint32_t>(mark.bytes[0]) << 16 |
+           static_cast<std::uint32_t>(mark.bytes[1]) << 8 | mark.bytes[2];
 }
 
 #endif

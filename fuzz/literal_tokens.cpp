@@ -364,7 +364,7 @@ struct reading {
         const int t = at(k);
         const bool name = (t >= 'a' && t <= 'z') || (t >= 'A' && t <= 'Z') || t == '_' ||
                           t == '$' || name_char_at(k).starts;
-        const bool colon = t == ':' && at(k + 1) != ':';
+        const bool colon = t == ':' && at(k + 1) != ':' && at(k + 1) != '>';
         if (word == "import")
             return name || t == '<' || t == '"' || colon;
         return name || colon || t == ';';
@@ -691,10 +691,12 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
         }
         const bool first = line_start || export_first;
         line_start = export_first = false;
-        // "..." is one token: a digit after it starts a number of its own.
-        if (c == '.' && r.at(i + 1) == '.' && r.at(i + 2) == '.') {
-            r.put(i, i + 3);
-            i += 3;
+        // "..." is one token, over splices too: a digit after it starts a
+        // number of its own.
+        if (const std::size_t second = r.splices_end(i + 1), third = r.splices_end(second + 1);
+            c == '.' && r.at(second) == '.' && r.at(third) == '.') {
+            r.put(i, third + 1);
+            i = third + 1;
             continue;
         }
         if (is_digit(c) || (c == '.' && is_digit(r.at(r.splices_end(i + 1))))) {

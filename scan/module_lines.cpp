@@ -63,7 +63,9 @@ bool opens_with(const char *word, std::size_t length, source &in, int c, std::si
     if (k == nowhere)
         return false;
     const int t = byte_ahead(in, c, k);
-    const bool colon = t == ':' && byte_ahead(in, c, k + 1) != ':';
+    // ":" alone: "::" and ":>", the digraph of "]", are other tokens.
+    const int after = byte_ahead(in, c, k + 1);
+    const bool colon = t == ':' && after != ':' && after != '>';
     // A name from U+0080 up, in UTF-8 or as a universal character name.
     const bool name = is_name_start(t) || ((t == '\\' || t >= 0x80) &&
                                            look_at_name_char(in, c, k, false).starts);

@@ -44,10 +44,8 @@ int hex_value(int b) {
 name_char look_at_utf8(source &in, int c, std::size_t at, bool c_rules) {
     // A control that a page may not hold goes on with a name; C's names may
     // also start with some (its bidirectional embeddings and isolates).
-    // The one in hand is the next marker to be written: its character is
-    // known.
     if (byte_ahead(in, c, at) == MARK_NAME_CONTROL)
-        return {1, true, at == 0 && is_name_start(next_marked_character(in), c_rules)};
+        return {1, true, is_name_start(marked_character_at(in, c, at), c_rules)};
     const utf_8_lead lead = utf_8_lead_of(byte_ahead(in, c, at));
     if (lead.length == 0)
         return {1, false, false}; // no lead byte

@@ -961,13 +961,24 @@ int scan_code(const token_rules &r, scanner &s, int c) {
             break;
         case STEP_DOT: {
             c = read_byte(in);
-            // "..." is one token, and a digit after it starts a number of
-            // its own: ...5 is "..." and 5.
-            if (c == '.' && peek_byte(in, 0) == '.') {
-                if (write_byte('.', out) == EOF || write_byte('.', out) == EOF ||
-                    write_byte('.', out) == EOF)
+            // "..." is one token, over splices too, and a digit after it
+            // starts a number of its own: ...5 is "..." and 5.
+            const std::size_t second = splices_at(in, c, 0);
+            if (byte_ahead(in, c, second) == '.' &&
+                byte_ahead(in, c, second + 1 + splices_at(in, c, second + 1)) == '.') {
+                // c is the byte after the first dot: the splices before
+                // the second, or the second.
+                for (int dot = 0; dot < 2; ++dot) {
+                    if (write_byte('.', out) == EOF)
+                        return SCAN_FAILED;
+                    c = put_splices(s, c, nullptr);
+                    if (c == WRITE_FAILED)
+                        return SCAN_FAILED;
+                    if (dot == 0)
+                        c = read_byte(in);
+                }
+                if (write_byte('.', out) == EOF)
                     return SCAN_FAILED;
-                read_byte(in);
                 c = read_byte(in);
                 break;
             }

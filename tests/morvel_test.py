@@ -747,7 +747,7 @@ def model_token_body(raw):
     def opens_with(word, k):
         if k is None:
             return False
-        t, colon = byte(k), byte(k) == 0x3a and byte(k + 1) != 0x3a
+        t, colon = byte(k), byte(k) == 0x3a and byte(k + 1) not in (0x3a, 0x3e)
         name = t is not None and (0x41 <= t <= 0x5a or 0x61 <= t <= 0x7a or t in (0x5f, 0x24) or
                                   name_char(k)[2])
         if word == b'import':
@@ -880,10 +880,12 @@ def model_token_body(raw):
                     i = end
             continue
         first, line_start, export_first = line_start or export_first, False, False
-        # "..." is one token: a digit after it starts a number of its own.
-        if data[i:i + 3] == b'...':
-            put(i, i + 3)
-            i += 3
+        # "..." is one token, over splices too: a digit after it starts a
+        # number of its own.
+        third = splices_end(splices_end(i + 1) + 1)
+        if c == 0x2e and byte(splices_end(i + 1)) == 0x2e and byte(third) == 0x2e:
+            put(i, third + 1)
+            i = third + 1
             continue
         digit_after = byte(splices_end(i + 1))
         if 0x30 <= c <= 0x39 or (c == 0x2e and digit_after is not None and

@@ -61,4 +61,5 @@ FOUND = (
     b"x = ''if; y = u8''sv;\n#u8'a'\n%:U'x'\n#L\"s\"\nint z = 0x1F'\\\rffu + 9'\\\n1;\n"
     b'import/**\\\n/f;\nimport/\\\n* c */ g;\nmodule \\ x;\nimport \\u{123456789};\n'
     b"...5 ..5 ....5 $\\\n\\U0001F600\\\r1 9\\\n'\\\ru '5'\\\n\xe2\x80\xaeif \"\"\\\n\xe2\x88\x80L\"s\"\n"
-    b"%:\\\nu'a'\nmodule/**/\xc3\xa9;\nmodule\\\r\xc3\xa9.x;\n" + '\u202e1.e+ x\u202a1;\n'.encode())
+    b"%:\\\nu'a'\nmodule/**/\xc3\xa9;\nmodule\\\r\xc3\xa9.x;\n..\\\n...1 .\\\n.\\ \n.5\nmodule:> x;\n" +
+    '\u202e1.e+ x\u202a1;\n#\\\n\u202ax\n'.encode())
