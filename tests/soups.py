@@ -12,17 +12,21 @@ PIECES = [b'int', b'x', b'u8', b'u', b'U', b'L', b'R', b'LR', b'u8R', b'$a', b'1
           b'>', b'(', b')', b'_km', b' ', b'\t', b'\n', b'\n', b'\r\n', b'if', b'sv']
 
 
-def soup(seed):
+def pieces_at_random(seed, choices, count):
     """Pieces at random; a word that ends in R stands before a quote only to
     open a raw string, since clang recovers from a bad delimiter its own way."""
     rng = random.Random(seed)
     pieces = []
-    while len(pieces) < 400:
-        piece = rng.choice(PIECES)
+    while len(pieces) < count:
+        piece = rng.choice(choices)
         if piece == b'"' and pieces and pieces[-1].endswith(b'R'):
             piece = rng.choice(RAW_STRINGS)
         pieces.append(piece)
     return b''.join(pieces) + b'\n'
+
+
+def soup(seed):
+    return pieces_at_random(seed, PIECES, 400)
 
 
 # Beyond the tokens: splices of every line end and with blanks before it,
@@ -36,14 +40,7 @@ CRAFTED = PIECES + [b'\\\r\n', b'\\\r', b'\\ \t\n', b'\\u00e9', b'\\U0001F600', 
 
 
 def crafted_soup(seed):
-    rng = random.Random(seed)
-    pieces = []
-    while len(pieces) < 300:
-        piece = rng.choice(CRAFTED)
-        if piece == b'"' and pieces and pieces[-1].endswith(b'R'):
-            piece = rng.choice(RAW_STRINGS)
-        pieces.append(piece)
-    return b''.join(pieces) + b'\n'
+    return pieces_at_random(seed, CRAFTED, 300)
 
 
 # What crafted soups found: a character that a page may not hold goes
