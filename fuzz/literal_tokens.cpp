@@ -385,31 +385,35 @@ struct reading {
         if (b == 0xFB || b == 0xFC)
             return {1, true, b == 0xFB && !profile.raw_strings};
         if (b == '\\') {
-            const int kind = at(k + 1);
+            const int kind = at(splices_end(k + 1));
             const auto hex = [](int h) {
                 return (h >= '0' && h <= '9')   ? h - '0'
                        : (h >= 'a' && h <= 'f') ? h - 'a' + 10
                        : (h >= 'A' && h <= 'F') ? h - 'A' + 10
                                                 : -1;
             };
-            std::size_t j = k + 2;
+            // Its bytes as the compiler reads them, over the splices among them.
+            std::size_t j = splices_end(splices_end(k + 1) + 1);
             if (kind == 'u' && at(j) == '{') {
-                for (++j; hex(at(j)) >= 0; ++j) {
+                std::size_t digits = 0;
+                for (j = splices_end(j + 1); hex(at(j)) >= 0; j = splices_end(j + 1), ++digits) {
                     if ((cp & 0xF0000000u) != 0)
                         return {0, false, false}; // past 32 bits: none
                     cp = cp * 16 + static_cast<std::uint32_t>(hex(at(j)));
                 }
-                if (j == k + 3 || at(j) != '}')
+                if (digits == 0 || at(j) != '}')
                     return {0, false, false};
                 length = j + 1 - k;
             } else if (kind == 'u' || kind == 'U') {
                 const std::size_t digits = kind == 'u' ? 4 : 8;
-                for (; j < k + 2 + digits; ++j) {
+                for (std::size_t d = 0; d < digits; ++d) {
+                    if (d != 0)
+                        j = splices_end(j + 1);
                     if (hex(at(j)) < 0)
                         return {0, false, false};
                     cp = cp * 16 + static_cast<std::uint32_t>(hex(at(j)));
                 }
-                length = 2 + digits;
+                length = j + 1 - k;
             } else {
                 return {0, false, false};
             }

@@ -61,34 +61,40 @@ name_char look_at_utf8(source &in, int c, std::size_t at, bool c_rules) {
     return {lead.length, true, is_name_start(cp, c_rules)};
 }
 
-// After a backslash: \u and four hex digits, \U and eight, or \u{...}.
+// After a backslash: \u and four hex digits, \U and eight, or \u{...}, as
+// the compiler reads them, over the splices among their bytes: its length
+// counts them.
 name_char look_at_ucn(source &in, int c, std::size_t at, bool c_rules) {
-    const auto byte_at = [&](std::size_t k) { return byte_ahead(in, c, at + k); };
-    const int kind = byte_at(1);
+    // The place of the byte after the one at k, past the splices there.
+    const auto next = [&](std::size_t k) { return k + 1 + splices_at(in, c, k + 1); };
+    std::size_t k = next(at);
+    const int kind = byte_ahead(in, c, k);
     if (kind != 'u' && kind != 'U')
         return {0, false, false};
-    std::size_t k = 2;
+    k = next(k);
     std::uint32_t cp = 0;
-    if (kind == 'u' && byte_at(2) == '{') {
+    if (kind == 'u' && byte_ahead(in, c, k) == '{') {
         // Delimited: hex digits and its closing brace; one whose value
         // passes 32 bits is none, and the compiler reads the backslash alone.
-        for (k = 3; hex_value(byte_at(k)) >= 0; ++k) {
+        std::size_t digits = 0;
+        for (k = next(k); hex_value(byte_ahead(in, c, k)) >= 0; k = next(k), ++digits) {
             if ((cp & 0xF0000000u) != 0)
                 return {0, false, false};
-            cp = cp << 4 | static_cast<std::uint32_t>(hex_value(byte_at(k)));
+            cp = cp << 4 | static_cast<std::uint32_t>(hex_value(byte_ahead(in, c, k)));
         }
-        if (k == 3 || byte_at(k) != '}')
+        if (digits == 0 || byte_ahead(in, c, k) != '}')
             return {0, false, false};
-        ++k;
     } else {
         const std::size_t digits = kind == 'u' ? 4 : 8;
-        for (; k < 2 + digits; ++k) {
-            const int value = hex_value(byte_at(k));
+        for (std::size_t d = 0; d < digits; ++d, k = d < digits ? next(k) : k) {
+            const int value = hex_value(byte_ahead(in, c, k));
             if (value < 0)
                 return {0, false, false};
             cp = cp << 4 | static_cast<std::uint32_t>(value);
         }
     }
+    // Past its last byte.
+    k = k + 1 - at;
     // One that names a basic or control character, a surrogate, a space or
     // no character is no part of a name: the compiler reads it alone.
     if (cp < 0xA0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF || is_unicode_space(cp))

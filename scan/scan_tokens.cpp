@@ -337,6 +337,17 @@ inline int byte_after_splices(source &in, int c) {
 // byte after them.
 int put_splices(scanner &s, int c, const mark_tags *open);
 
+int put_through(scanner &s, int c, std::size_t through, const mark_tags *open);
+
+// Writes the character from U+0080 up, or the universal character name,
+// of length bytes at c, the splices inside a name inside the mark open;
+// gives the byte after it.
+int put_name_char_at(scanner &s, int c, std::size_t length, const mark_tags *open) {
+    if (c == '\\')
+        return put_through(s, c, length, open);
+    return put_name_char(s, c, length) ? read_byte(*s.in) : WRITE_FAILED;
+}
+
 // Writes the rest of a name from c on, which goes on with it, over the
 // splices inside it (in the mark open); gives the byte after the name.
 int put_rest_of_name(const token_rules &r, scanner &s, int c, const mark_tags *open) {
@@ -358,9 +369,9 @@ int put_rest_of_name(const token_rules &r, scanner &s, int c, const mark_tags *o
         const name_char more = name_char_at(r, s, c);
         if (!more.goes_on)
             return c;
-        if (!put_name_char(s, c, more.length))
+        c = put_name_char_at(s, c, more.length, open);
+        if (c == WRITE_FAILED)
             return WRITE_FAILED;
-        c = read_byte(in);
     }
 }
 
@@ -659,9 +670,9 @@ int put_number(const token_rules &r, scanner &s, int c, bool dot) {
             const name_char more = name_char_at(r, s, c);
             if (!more.goes_on)
                 break;
-            if (!put_name_char(s, c, more.length))
+            c = put_name_char_at(s, c, more.length, &number_tags);
+            if (c == WRITE_FAILED)
                 return WRITE_FAILED;
-            c = read_byte(in);
             signed_exponent = false;
         }
         if (goes_on_with_number(r, c) || ((c == '+' || c == '-') && signed_exponent))
@@ -1030,9 +1041,9 @@ int scan_code(const token_rules &r, scanner &s, int c) {
             // goes on with a name or starts one where it may.
             const name_char more = name_char_at(r, s, c);
             if (more.length != 0) {
-                if (!put_name_char(s, c, more.length))
+                c = put_name_char_at(s, c, more.length, nullptr);
+                if (c == WRITE_FAILED)
                     return SCAN_FAILED;
-                c = read_byte(in);
                 if (more.goes_on && (in_word || more.starts))
                     c = put_rest_of_name(r, s, c);
                 break;

@@ -510,6 +510,7 @@ SPLICE = re.compile(rb'\\[ \t\x0c\x0b]*(?:\r\n|\n\r(?!\n)|\r|\n)')
 # and 4 KiB; a run of splices longer than that ends a name.
 MOST_SPLICED = 4096 + 16
 ENCODING_PREFIXES = {b'u8', b'u', b'U', b'L'}
+UCN_BYTES = set(b'\\uU{}0123456789abcdefABCDEF')
 HEADER_DIRECTIVES = {b'include', b'include_next', b'import'}
 
 
@@ -673,13 +674,21 @@ def model_token_body(raw):
         if b == 0xfc:
             return 1, True, False
         if b == 0x5c:
+            # Its bytes as the compiler reads them, over the splices among them.
+            logical, places, j = bytearray(), [], k
+            while j < n and len(logical) < 64:
+                logical.append(data[j])
+                places.append(j)
+                if data[j] not in UCN_BYTES or (data[j] == 0x5c and j != k):
+                    break
+                j = splices_end(j + 1)
             m = re.match(rb'\\(u\{([0-9A-Fa-f]+)\}|u([0-9A-Fa-f]{4})|U([0-9A-Fa-f]{8}))',
-                         data[k:])
+                         bytes(logical))
             # A delimited one whose value passes 32 bits is none.
             if not m or int(m.group(2) or m.group(3) or m.group(4), 16) > 0xFFFFFFFF:
                 return 0, False, False
             cp = int(m.group(2) or m.group(3) or m.group(4), 16)
-            length = m.end()
+            length = places[m.end() - 1] + 1 - k
             if cp < 0xA0 or 0xD800 <= cp <= 0xDFFF or cp > 0x10FFFF or cp in UNICODE_SPACES:
                 return length, False, False
         elif b is not None and b >= 0x80:

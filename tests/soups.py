@@ -51,7 +51,8 @@ def crafted_soup(seed):
 # a splice; a block comment split by splices after import; a backslash
 # that splices nothing is a token; "..." before a digit; a name from
 # U+0080 up after import or module. In C, a bidirectional embedding
-# starts a name too.
+# starts a name too. A universal character name is read over the splices
+# among its bytes.
 FOUND = (
     '1\u202edefine x; int\u202e y; a\u0080b a\u0085b a\ufffeb if\u2066 x\n'.encode() +
     b'x\\\n\\u00e9y 1\\\r\n\\u{e9}x if\\\n\\u00e9 x\\\n\xc3\xa9 int\\\n\xc3\xa9;\n'
@@ -59,4 +60,5 @@ FOUND = (
     b'import/**\\\n/f;\nimport/\\\n* c */ g;\nmodule \\ x;\nimport \\u{123456789};\n'
     b"...5 ..5 ....5 $\\\n\\U0001F600\\\r1 9\\\n'\\\ru '5'\\\n\xe2\x80\xaeif \"\"\\\n\xe2\x88\x80L\"s\"\n"
     b"%:\\\nu'a'\nmodule/**/\xc3\xa9;\nmodule\\\r\xc3\xa9.x;\n..\\\n...1 .\\\n.\\ \n.5\nmodule:> x;\n" +
-    '\u202e1.e+ x\u202a1;\n#\\\n\u202ax\n'.encode())
+    '\u202e1.e+ x\u202a1;\n#\\\n\u202ax\n'.encode() +
+    b'x\\u00\\\ne9y 5\\u0\\\ndef if\\u00\\\r\ne9 \\u00\\\n1e9 \\\\\nu00e9 \\u{e\\\n9}z \\U0001\\ \nF600;\n')

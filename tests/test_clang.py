@@ -37,8 +37,6 @@ ENTITIES = {b'&quot;': b'"', b'&amp;': b'&', b'&lt;': b'<', b'&gt;': b'>'}
 ANCHOR = re.compile(rb'<a id="L\d+" href="#L\d+" tabindex="-1" aria-hidden="true"></a>')
 TAG = re.compile(rb'<[^>]*>|&[a-z]+;')
 SPLICE = re.compile(rb'\\[ \t\f\v]*(\r\n|\n\r(?!\n)|\r|\n)')
-UCN_SPLIT = re.compile(rb'\\[uU]\{?[0-9a-fA-F]*\\[ \t\f\v]*(\r\n|\n\r(?!\n)|\r|\n)')
-NAME_BYTES = re.compile(rb'[0-9A-Za-z_$]*')
 TRAILING_SPLICES = re.compile(rb'(?:\\[ \t\f\v]*(?:\r\n|\n\r(?!\n)|\r|\n))+\Z')
 TOKEN = re.compile(r"^(\w+) '(.*)'\t.*Loc=<.*:(\d+):(\d+)>$", re.S)
 
@@ -229,6 +227,9 @@ def reference_classes(data, tokens, keywords, cxx=True):
             # the rest of it is, clang's raw tokens do not tell.
             if i > 0 and tokens[i - 1][2] > stop:
                 classes[stop:tokens[i - 1][2]] = '~' * (tokens[i - 1][2] - stop)
+                # A line end in it starts the next line.
+                if has_line_end(data[stop:tokens[i - 1][2]]):
+                    line_start, directive = True, None
             header = False
             continue
         header = False
@@ -270,13 +271,6 @@ def known_limit(data, at, ours, clangs):
         return 'a splice inside punctuation'
     if clangs == '~':
         return 'a token that clang read across the end of a header name'
-    # The page reads a universal character name's digits without splices
-    # among them: \u0\<LF>0e9 is a backslash and a name to it.
-    for m in UCN_SPLIT.finditer(data, max(0, at - 24)):
-        if m.start() > at:
-            break
-        if at < m.end() + len(NAME_BYTES.match(data, m.end()).group()):
-            return 'a universal character name that a splice parts'
     # Splices that end the input are the last token's for clang, and no
     # token's on the page: nothing follows them.
     tail = TRAILING_SPLICES.search(data)
