@@ -318,13 +318,20 @@ inline name_char name_char_at(const token_rules &r, scanner &s, int c) {
     return look_at_name_char(*s.in, c, 0, r.c_rules);
 }
 
-// Whether the splices from c on are followed by a universal character name
-// that goes on with a name: x\<LF>\u00e9. The compiler takes no character
-// from U+0080 up in UTF-8 into a name after a splice: it ends the name.
-inline bool name_char_after_splices(const token_rules &r, source &in, int c) {
+// Whether a universal character name that goes on with a name stands at
+// places on from c (c at 0).
+inline bool ucn_goes_on_at(const token_rules &r, source &in, int c, std::size_t at) {
+    return byte_ahead(in, c, at) == '\\' && look_at_name_char(in, c, at, r.c_rules).goes_on;
+}
+
+// Whether the splices from c on are followed by what goes on with a name: a
+// letter, a digit, "_", "$", or a universal character name (x\<LF>\u00e9).
+// The compiler takes no character from U+0080 up in UTF-8 into a name
+// after a splice: it ends the name.
+inline bool name_goes_on_after_splices(const token_rules &r, source &in, int c) {
     const std::size_t spliced = c == '\\' ? splices_at(in, c, 0) : 0;
-    return spliced != 0 && byte_ahead(in, c, spliced) == '\\' &&
-           look_at_name_char(in, c, spliced, r.c_rules).goes_on;
+    return spliced != 0 && (is_word_class(code_class(r, byte_ahead(in, c, spliced))) ||
+                            ucn_goes_on_at(r, in, c, spliced));
 }
 
 // The byte that the splices from c on are followed by, where c starts some;
@@ -359,8 +366,7 @@ int put_rest_of_name(const token_rules &r, scanner &s, int c, const mark_tags *o
                 return WRITE_FAILED;
             c = read_byte(in);
         }
-        if (c == '\\' && (is_word_class(code_class(r, byte_after_splices(in, c))) ||
-                          name_char_after_splices(r, in, c))) {
+        if (name_goes_on_after_splices(r, in, c)) {
             c = put_splices(s, c, open);
             if (c == WRITE_FAILED)
                 return WRITE_FAILED;
@@ -566,9 +572,7 @@ int put_held_word(const token_rules &r, scanner &s, int c, bool first) {
         // Splices that the word, or the quote that it prefixes, goes on after.
         if (c == '\\') {
             const int after = byte_after_splices(in, c);
-            if ((after != '\\' &&
-                 (is_word_class(code_class(r, after)) || after == '"' || after == '\'')) ||
-                name_char_after_splices(r, in, c))
+            if (after == '"' || after == '\'' || name_goes_on_after_splices(r, in, c))
                 return put_spliced_word(r, s, word, length, c, first);
         }
         // A character from U+0080 up makes it a name that is no keyword.
@@ -659,7 +663,7 @@ int put_number(const token_rules &r, scanner &s, int c, bool dot) {
                     (goes_on_with_number(r, b) || ((b == '+' || b == '-') && signed_exponent) ||
                      (b == '\'' && is_separated_digit(r, byte_ahead(in, c, spliced + 1 +
                                                                    splices_at(in, c, spliced + 1)))) ||
-                     name_char_after_splices(r, in, c))) {
+                     ucn_goes_on_at(r, in, c, spliced))) {
                     c = put_splices(s, c, &number_tags);
                     if (c == WRITE_FAILED)
                         return WRITE_FAILED;
@@ -868,8 +872,7 @@ int put_directive(const token_rules &r, scanner &s, int c) {
             if (write_byte(c, out) == EOF)
                 return WRITE_FAILED;
             c = read_byte(in);
-            if (c == '\\' && (is_word_class(code_class(r, byte_after_splices(in, c))) ||
-                              name_char_after_splices(r, in, c)))
+            if (name_goes_on_after_splices(r, in, c))
                 c = put_splices(s, c, &directive_tags);
             if (c == WRITE_FAILED)
                 return WRITE_FAILED;
@@ -1048,15 +1051,15 @@ int scan_code(const token_rules &r, scanner &s, int c) {
                     c = put_rest_of_name(r, s, c);
                 break;
             }
+            const std::size_t spliced = splices_at(in, c, 0);
             // A name that splices part from a universal character name
             // goes on with it: x\<LF>\u00e9.
-            if (in_word && name_char_after_splices(r, in, c)) {
+            if (in_word && spliced != 0 && ucn_goes_on_at(r, in, c, spliced)) {
                 c = put_rest_of_name(r, s, c);
                 break;
             }
             // Splices right before a token are its first bytes, inside its
             // mark: before a word, a number, a literal or a comment.
-            const std::size_t spliced = splices_at(in, c, 0);
             const int next = byte_ahead(in, c, spliced);
             const unsigned char kind = code_class(r, next);
             if (spliced != 0 && !(in_word && is_word_class(kind))) {
