@@ -86,7 +86,9 @@ name_char look_at_ucn(source &in, int c, std::size_t at, bool c_rules) {
             return {0, false, false};
     } else {
         const std::size_t digits = kind == 'u' ? 4 : 8;
-        for (std::size_t d = 0; d < digits; ++d, k = d < digits ? next(k) : k) {
+        for (std::size_t d = 0; d < digits; ++d) {
+            if (d != 0)
+                k = next(k);
             const int value = hex_value(byte_ahead(in, c, k));
             if (value < 0)
                 return {0, false, false};
