@@ -150,15 +150,30 @@ struct byte_walk {
     std::size_t length;
     std::size_t at;
     unsigned long long shown;
-    text_encoding encoding;
+    const decode_report *report;
     iso_reading iso;
 };
 
 std::size_t byte_at(byte_walk &w, unsigned long long character) {
     while (w.shown < character && w.at < w.length) {
-        const decode_step step = decode_step_at(w.encoding, w.iso, w.bytes + w.at, w.length - w.at);
+        const decode_step step = decode_step_as_read(*w.report, w.iso, w.bytes, w.length, w.at);
         w.at += step.length != 0 ? step.length : 1;
         w.shown += step.shown ? 1 : 0;
+    }
+    return w.at;
+}
+
+// A span's first byte: past what shows nothing before its first character
+// (an escape between sets), which belongs to no mark.
+std::size_t start_at(byte_walk &w, unsigned long long character) {
+    byte_at(w, character);
+    while (w.at < w.length) {
+        iso_reading iso = w.iso;
+        const decode_step step = decode_step_as_read(*w.report, iso, w.bytes, w.length, w.at);
+        if (step.shown || step.length == 0)
+            break;
+        w.iso = iso;
+        w.at += step.length;
     }
     return w.at;
 }
@@ -181,7 +196,7 @@ void to_bytes(morvel_token *tokens, std::size_t count, byte_walk &w) {
         while (depth != 0 && open[depth - 1].end <= start)
             end_span(open[--depth]);
         const open_span span = {i, start + tokens[i].length};
-        tokens[i].start = byte_at(w, start);
+        tokens[i].start = start_at(w, start);
         if (depth < most_depth)
             open[depth++] = span;
         else
@@ -212,12 +227,8 @@ long collect_tokens(const char *source, std::size_t length, const choices_of_run
     scan_source(profile, scan, {read_memory, &in}, out);
     flush_sink(out);
     if (offsets == MORVEL_BYTES) {
-        byte_walk w = {reinterpret_cast<const unsigned char *>(source),
-                       length,
-                       0,
-                       0,
-                       report.encoding,
-                       {0, 0, false}};
+        byte_walk w = {
+            reinterpret_cast<const unsigned char *>(source), length, 0, 0, &report, {0, 0, false}};
         std::size_t mark = 0;
         const text_encoding marked = encoding_at_start(w.bytes, length, mark);
         if (decoding.encoding == ENCODING_AUTO ? marked != ENCODING_AUTO

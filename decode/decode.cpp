@@ -399,6 +399,7 @@ unsigned char keep_stretch(source &in, std::size_t at, const stretch_bounds &bou
     stretch.closed = bounds.closed;
     stretch.reading = bounds.reading;
     stretch.column = in.raw_offset + at - in.line_begin + 1;
+    stretch.offset = in.raw_offset + at;
     std::size_t text = 0, characters = 0;
     for (std::size_t k = 0; k < bounds.length;) {
         const unit u = iso_2022_jp_unit(in.iso, in.raw + at + k, bounds.length - k, true);
@@ -510,6 +511,22 @@ decode_step decode_step_at(text_encoding encoding, iso_reading &iso, const unsig
     return {u.length, u.bad || u.cp != NO_CHARACTER};
 }
 
+decode_step decode_step_as_read(const decode_report &report, iso_reading &iso,
+                                const unsigned char *input, std::size_t length,
+                                std::size_t offset) {
+    const unsigned char *const p = input + offset;
+    const std::size_t left = length - offset;
+    if (!report.iso_guarded)
+        return decode_step_at(report.encoding, iso, p, left);
+    if (report.as_bytes && offset >= report.as_bytes_from)
+        return decode_step_at(ENCODING_UTF_8, iso, p, left);
+    // A stretch cut short by its line end leaves the decoder in ASCII, its
+    // set forgotten, where plain ISO-2022-JP would return to it.
+    if (p[0] == 0x0A)
+        iso.output_state = ISO_ASCII;
+    return decode_step_at(ENCODING_ISO_2022_JP, iso, p, left);
+}
+
 bool encoding_named(const char *given, text_encoding &found) {
     for (const label &l : labels)
         if (same_label(given, l.name)) {
@@ -571,6 +588,8 @@ std::size_t decode_text(source &in, unsigned char *out, std::size_t room) {
                     detect_encoding(raw + at, std::min(end - at, detect_window), in.last_byte);
                 // Chosen, not named: its text is shown only where no code hides in it.
                 in.iso_guarded = in.encoding == ENCODING_ISO_2022_JP && in.guards_code;
+                if (in.iso_guarded && in.decoding.report != nullptr)
+                    in.decoding.report->iso_guarded = true;
                 continue;
             }
         }
@@ -747,6 +766,8 @@ bool put_stretch(source &in, text_place place, unsigned long long line, sink *ou
         return true;
     }
     if (!in.iso_refused && in.decoding.report != nullptr) {
+        in.decoding.report->as_bytes = true;
+        in.decoding.report->as_bytes_from = stretch.offset;
         decode_note note = {};
         note.kind = NOTE_AS_BYTES;
         note.why = stretch.reading == STRETCH_READ  ? AS_BYTES_IN_CODE

@@ -105,6 +105,12 @@ struct decode_report {
     unsigned long long bidi_places; // bidirectional controls, all of them
     std::size_t note_count;
     decode_note notes[most_notes];
+    // ISO-2022-JP that auto chose, shown as characters only where no code
+    // hides in its stretches; from the byte as_bytes_from on (where
+    // as_bytes), the page shows the input as its bytes.
+    bool iso_guarded;
+    bool as_bytes;
+    unsigned long long as_bytes_from;
 };
 
 // How the decoder learns its encoding, and whom it tells of bad bytes.
@@ -145,6 +151,12 @@ struct decode_step {
 };
 decode_step decode_step_at(text_encoding encoding, iso_reading &iso, const unsigned char *p,
                            std::size_t left);
+
+// The same over the input as the page read it (the whole input in memory,
+// at the byte offset): as the report says, with auto's ISO-2022-JP in its
+// stretches and the bytes as they are from where the page took them so.
+decode_step decode_step_as_read(const decode_report &report, iso_reading &iso,
+                                const unsigned char *input, std::size_t length, std::size_t offset);
 
 struct source;
 struct sink;

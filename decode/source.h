@@ -46,6 +46,7 @@ struct jis_stretch {
     bool closed;                // it ends with the escape back to ASCII
     unsigned char reading;      // STRETCH_READ where each byte is of a character
     unsigned long long column;  // of its first byte on its line, for the warning
+    unsigned long long offset;  // of its first byte in the input
 };
 
 // Reads up to size bytes into buffer: gives how many, 0 at the end, or
@@ -95,7 +96,6 @@ struct source {
     // may have become a tab's spaces.
     unsigned char text[source_lookahead + source_block * most_tab_columns];
 };
-
 
 void start_source(source &in, page_reader reader, unsigned tab_width,
                   const decode_choices &decoding);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "api/morvel.h"
 #include "decode/source.h"
 #include "fuzz/literal_scanner.h"
-#include "api/morvel.h"
 #include "page/page.h"
 #include "profiles/markup_profile.h"
 
@@ -407,6 +407,7 @@ void check_tokens(int language, bool detect, const std::uint8_t *source, std::si
     options.encoding = detect ? nullptr : "utf-8";
     const char *text = reinterpret_cast<const char *>(source);
     long counts[3];
+    std::vector<morvel_token> by_offsets[3];
     for (unsigned offsets = MORVEL_BYTES; offsets <= MORVEL_UTF16; ++offsets) {
         const long count = morvel_tokens(text, size, &options, offsets, nullptr, 0);
         if (count < 0)
@@ -422,9 +423,23 @@ void check_tokens(int language, bool detect, const std::uint8_t *source, std::si
                 fail("a span out of order or outside the source");
         }
         counts[offsets] = count;
+        spans.resize(static_cast<std::size_t>(count));
+        by_offsets[offsets] = spans;
     }
     if (counts[0] != counts[1] || counts[1] != counts[2])
         fail("the spans' count depends on how offsets count");
+    // The same marks however offsets count: the same kinds, empty where the
+    // characters are none, and a bad or control span's one character (or
+    // place of bad bytes) between one and four of the source's bytes,
+    // whatever the encoding that detection chose or fell back from.
+    for (std::size_t i = 0; i < by_offsets[0].size(); ++i) {
+        const morvel_token &b = by_offsets[MORVEL_BYTES][i];
+        const morvel_token &c = by_offsets[MORVEL_CODE_POINTS][i];
+        if (b.kind != c.kind || (b.length == 0) != (c.length == 0))
+            fail("a span in bytes is not the same mark as in characters");
+        if ((c.kind == MORVEL_BAD || c.kind == MORVEL_CONTROL) && (b.length < 1 || b.length > 4))
+            fail("a bad or control span in bytes is not one character's bytes");
+    }
 }
 
 } // namespace

@@ -65,6 +65,9 @@ looks = [
     # A tab whose column the block before carries on to.
     '\u00e9'.encode() + b'a' * 4094 + b'\tb\n',
     FOUND,
+    # ISO-2022-JP that detection chose and then read as bytes: a stretch in
+    # code, one in a comment before it, a set's escape before a quote.
+    b'// \x1b$B0!\x1b(B c\nint \x1b$B0!\x1b(B x;\n\x1b(J"s" /* \x1b$B0!\x1b(B */\n',
 ]
 picks = [16, 17 + 10, 34 + 15, 51 + 16 + 17, 102 + 8]  # widths, modes, auto
 count = len(inputs)

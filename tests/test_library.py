@@ -243,8 +243,14 @@ try:
                 utf_8 = True
             except UnicodeDecodeError:
                 utf_8 = False
+            # ASCII with ISO-2022-JP's escapes is no UTF-8 to auto, and no
+            # codec here reads it as a page that falls back to bytes does:
+            # the Python test holds those spans to their marks.
+            iso_2022_jp = b'\x1b$' in data or b'\x1b(' in data
             pairs = [('code points', spans['tokens-code-points'], page_marks(fragment, False))]
-            if utf_8:
+            if iso_2022_jp:
+                pass
+            elif utf_8:
                 pairs.append(('bytes', spans['tokens'], page_marks(fragment, True)))
             else:
                 for codec in ('shift_jis', 'euc_jp'):

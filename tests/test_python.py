@@ -148,6 +148,56 @@ try:
             [k for k, _, _ in as_str.get('spans', [])] == [2, 3, 6, 5, 2, 7, 4],
             repr(as_str))
 
+    # Every keyword takes None as its default: the same page and sheet as
+    # without it (scheme=None once crashed the interpreter).
+    keywords = ['language', 'fragment', 'lines', 'title', 'id_prefix', 'tab_size',
+                'replace_tabs', 'scheme', 'scope', 'lang', 'first_line', 'mark_lines', 'wrap',
+                'inline_style', 'encoding']
+    jobs = [{'do': 'highlight', 'code': 'int x;\n', 'choices': {}},
+            {'do': 'style', 'choices': {}}]
+    jobs += [{'do': 'highlight', 'code': 'int x;\n', 'choices': {k: None}} for k in keywords]
+    jobs += [{'do': 'style', 'choices': {k: None}} for k in keywords]
+    jobs.append({'do': 'tokens', 'code': 'int x;\n', 'language': None})
+    results = probe(jobs)
+    plain_page, plain_sheet = results[0].get('page'), results[1].get('sheet')
+    n = len(keywords)
+    wrong = [k for k, got in zip(keywords, results[2:2 + n]) if got.get('page') != plain_page]
+    wrong += ['style ' + k for k, got in zip(keywords, results[2 + n:2 + 2 * n])
+              if got.get('sheet') != plain_sheet]
+    if results[-1].get('spans') != [[1, 0, 3]]:
+        wrong.append('tokens language')
+    r.check('every keyword of highlight, style and tokens takes None as its default',
+            plain_page and plain_sheet and not wrong, repr(wrong[:4]))
+
+    # Offsets index the caller's str: a leading U+FEFF counted, a lone
+    # surrogate one character; the lexer gives every character back.
+    text = '\ufeffint a; // \udcff\n'
+    got = probe([{'do': 'tokens', 'code': text},
+                 {'do': 'highlight', 'code': 'int a; // \udcff\n', 'choices': {'fragment': True}},
+                 {'do': 'lex', 'lexer': 'morvel-cpp', 'code': text, 'show': True}])
+    r.check('tokens of a str that starts with U+FEFF or holds a lone surrogate index that str',
+            [text[s:e] for _, s, e in got[0].get('spans', [])] == ['int', '// \udcff'],
+            repr(got[0]))
+    r.check('highlight of a lone surrogate shows U+FFFD in the comment',
+            '<em class="comment">// \ufffd</em>' in got[1].get('page', ''), repr(got[1])[:300])
+    r.check('the lexer gives back U+FEFF and a lone surrogate, "int" a keyword',
+            got[2].get('joined') == text and got[2].get('errors') == 0 and
+            ['Token.Keyword', 'int'] in (got[2].get('tokens') or []), repr(got[2]))
+
+    # Byte spans against the page's marks on random sources in every
+    # encoding, named and detected, with escapes and stray bytes that make
+    # detection's ISO-2022-JP fall back to the bytes as they are.
+    got = probe([{'do': 'tokens', 'bytes': 'int \x1b$B0!\x1b(B x\n', 'language': 'c'},
+                 {'do': 'tokens', 'bytes': '\x1b(J"', 'language': 'c'},
+                 {'do': 'span-property', 'seed': 7, 'count': 3000}])
+    r.check('byte spans after ISO-2022-JP falls back to bytes: the escapes\' bytes',
+            got[0].get('spans') == [[1, 0, 3], [9, 4, 5], [9, 9, 10]] and
+            got[1].get('spans') == [[9, 0, 1], [3, 3, 4]], repr(got[:2]))
+    r.check('byte spans in order, inside the input, holding their marks, on %d random sources'
+            ' in every encoding' % got[2].get('checked', 0),
+            got[2].get('wrong_count') == 0 and got[2].get('checked', 0) > 2500,
+            repr(got[2].get('wrong', got[2]))[:600])
+
     # Bad choices raise, naming the option; nothing crashes.
     bad = [('mark_lines', {'mark_lines': '3-1'}), ('tab_size', {'tab_size': 0}),
            ('first_line', {'first_line': 10 ** 12}), ('scope', {'scope': 'a{'}),

@@ -10,18 +10,53 @@
 #include <string.h>
 
 /* The source: a str as its UTF-8, whose offsets count code points; bytes
-   as they are, decoded as encoding says (auto by default). */
+   as they are, decoded as encoding says (auto by default). A str's lone
+   surrogates (which surrogateescape makes of stray bytes) go to the
+   library as U+FFFD, one code point each, in a copy held until release;
+   a str's leading U+FEFF, which the library takes for a byte-order mark,
+   is counted back into its offsets, so that they index the caller's str. */
 struct source {
     const char *bytes;
     Py_ssize_t length;
     int is_text;
+    size_t mark; /* code points before the library's first */
+    PyObject *held;
 };
 
+static PyObject *without_surrogates(PyObject *code) {
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(code);
+    PyObject *copy = PyUnicode_New(length, 0x10FFFF);
+    if (copy == NULL)
+        return NULL;
+    for (Py_ssize_t i = 0; i < length; ++i) {
+        const Py_UCS4 c = PyUnicode_READ_CHAR(code, i);
+        PyUnicode_WRITE(PyUnicode_KIND(copy), PyUnicode_DATA(copy), i,
+                        c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
+    }
+    return copy;
+}
+
 static int source_of(PyObject *code, struct source *source) {
+    source->held = NULL;
+    source->mark = 0;
     if (PyUnicode_Check(code)) {
-        source->bytes = PyUnicode_AsUTF8AndSize(code, &source->length);
         source->is_text = 1;
-        return source->bytes != NULL;
+        source->bytes = PyUnicode_AsUTF8AndSize(code, &source->length);
+        if (source->bytes == NULL) {
+            if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError))
+                return 0;
+            PyErr_Clear();
+            source->held = without_surrogates(code);
+            if (source->held == NULL)
+                return 0;
+            source->bytes = PyUnicode_AsUTF8AndSize(source->held, &source->length);
+            if (source->bytes == NULL) {
+                Py_CLEAR(source->held);
+                return 0;
+            }
+        }
+        source->mark = source->length >= 3 && memcmp(source->bytes, "\xEF\xBB\xBF", 3) == 0;
+        return 1;
     }
     if (PyBytes_Check(code)) {
         source->bytes = PyBytes_AS_STRING(code);
@@ -32,6 +67,8 @@ static int source_of(PyObject *code, struct source *source) {
     PyErr_SetString(PyExc_TypeError, "code must be str or bytes");
     return 0;
 }
+
+static void release_source(struct source *source) { Py_CLEAR(source->held); }
 
 static int bad_choice(const char *name, const char *what) {
     PyErr_Format(PyExc_ValueError, "%s must be %s", name, what);
@@ -107,7 +144,7 @@ static int options_of(PyObject *args, PyObject *kwargs, int with_code, PyObject 
     PyObject *tab_size = NULL, *replace_tabs = NULL, *first_line = NULL;
     PyObject *given = NULL;
     char **names = with_code ? choice_names : choice_names + 1;
-    const char *format = with_code ? "O|s$ppzzOOzzzOzppz" : "|s$ppzzOOzzzOzppz";
+    const char *format = with_code ? "O|z$ppzzOOzzzOzppz" : "|z$ppzzOOzzzOzppz";
     int parsed =
         with_code ? PyArg_ParseTupleAndKeywords(args, kwargs, format, names, &given, &language,
                                                 &fragment, &lines, &title, &id_prefix, &tab_size,
@@ -122,6 +159,10 @@ static int options_of(PyObject *args, PyObject *kwargs, int with_code, PyObject 
     if (code != NULL)
         *code = given;
     morvel_options_init(options);
+    if (language == NULL)
+        language = "c++";
+    if (scheme == NULL)
+        scheme = "auto";
     if (!language_of(language, &options->language))
         return 0;
     if (fragment && lines)
@@ -174,6 +215,7 @@ static PyObject *highlight(PyObject *self, PyObject *args, PyObject *kwargs) {
     const int status =
         morvel_to_html(source.bytes, (size_t)source.length, &options, &page, &length, NULL);
     PyEval_RestoreThread(unlocked);
+    release_source(&source);
     if (status != MORVEL_OK)
         return fail_with(status);
     PyObject *result = PyUnicode_DecodeUTF8(page, (Py_ssize_t)length, "strict");
@@ -257,26 +299,31 @@ static PyObject *tokens(PyObject *self, PyObject *args, PyObject *kwargs) {
     static char *names[] = {"code", "language", "encoding", NULL};
     PyObject *code;
     const char *language = "c++", *encoding = NULL;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|s$z", names, &code, &language, &encoding))
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|z$z", names, &code, &language, &encoding))
         return NULL;
     morvel_options options;
     morvel_options_init(&options);
     struct source source;
-    if (!language_of(language, &options.language) || !source_of(code, &source))
+    if (!language_of(language != NULL ? language : "c++", &options.language) ||
+        !source_of(code, &source))
         return NULL;
     options.encoding = source.is_text ? "utf-8" : encoding;
     const int checked = morvel_options_check(&options);
-    if (checked != MORVEL_OK)
+    if (checked != MORVEL_OK) {
+        release_source(&source);
         return fail_with(checked);
+    }
     const unsigned offsets = source.is_text ? MORVEL_CODE_POINTS : MORVEL_BYTES;
     long count = 0;
     morvel_token *spans = spans_of(&source, &options, offsets, &count);
+    release_source(&source);
     if (spans == NULL)
         return NULL;
     PyObject *list = PyList_New(count);
     for (long i = 0; list != NULL && i < count; ++i) {
-        PyObject *item = Py_BuildValue("(Inn)", spans[i].kind, (Py_ssize_t)spans[i].start,
-                                       (Py_ssize_t)(spans[i].start + spans[i].length));
+        const size_t start = spans[i].start + source.mark;
+        PyObject *item = Py_BuildValue("(Inn)", spans[i].kind, (Py_ssize_t)start,
+                                       (Py_ssize_t)(start + spans[i].length));
         if (item == NULL) {
             Py_CLEAR(list);
             break;
@@ -397,6 +444,7 @@ static PyObject *lex(PyObject *self, PyObject *args) {
         return NULL;
     long count = 0;
     morvel_token *spans = spans_of(&source, &options, MORVEL_CODE_POINTS, &count);
+    release_source(&source);
     if (spans == NULL)
         return NULL;
     static const int of_kind[] = {
@@ -409,7 +457,7 @@ static PyObject *lex(PyObject *self, PyObject *args) {
     const int collecting = PyGC_Disable();
     Py_ssize_t at = 0;
     for (long i = 0; list != NULL && i < count; ++i) {
-        const Py_ssize_t start = (Py_ssize_t)spans[i].start;
+        const Py_ssize_t start = (Py_ssize_t)(spans[i].start + source.mark);
         const Py_ssize_t end = start + (Py_ssize_t)spans[i].length;
         if (start < at || end > length)
             continue;
