@@ -170,6 +170,30 @@ try:
              if got.get('raised') != kind or name not in got.get('message', '')]
     r.check('each bad option throws a RangeError or TypeError naming it', not wrong, repr(wrong[:3]))
 
+    # Strings with a NUL are refused, not cut; only an object's own
+    # properties are options; a leading U+FEFF is counted in the offsets.
+    results = check([
+        {'do': 'highlight', 'code': 'x', 'options': {'title': 'a\0b'}},
+        {'do': 'style', 'options': {'scope': 'pre.x\0{}'}},
+        {'do': 'tokens-options', 'bytes': 'x', 'language': 'c', 'options': {'encoding': 'shift_jis\0junk'}},
+        {'do': 'highlight', 'code': 'x', 'options': {'encoding': 'shift_jis\0junk'}},
+        {'do': 'prototype'},
+        {'do': 'highlight', 'code': 'int x;\n', 'options': {}},
+        {'do': 'style', 'options': {}},
+        {'do': 'tokens', 'code': '\ufeffint x; // c\n'}])
+    wrong = [(name, got) for name, got in zip(('title', 'scope', 'encoding', 'encoding'), results)
+             if got.get('raised') != 'RangeError' or name not in got.get('message', '')]
+    r.check('a string option holding a NUL throws a RangeError naming it', not wrong,
+            repr(wrong[:2])[:300])
+    proto, page, sheet = results[4], results[5].get('page'), results[6].get('sheet')
+    r.check('options set only on Object.prototype change nothing',
+            page and proto.get('page') == page and proto.get('bare') == page and
+            proto.get('sheet') == sheet and
+            proto.get('spans') == [{'kind': 1, 'start': 0, 'end': 3}], repr(proto)[:300])
+    r.check("tokens of a string that starts with U+FEFF index that string",
+            results[7].get('spans') == [{'kind': 1, 'start': 1, 'end': 4},
+                                        {'kind': 2, 'start': 8, 'end': 12}], repr(results[7]))
+
     # Memory over many calls.
     (memory,) = check([{'do': 'memory', 'calls': 100000}])
     grown = memory.get('after', 0) - memory.get('before', 0)
@@ -210,6 +234,21 @@ try:
     ids = _re.findall(r' id="([^"]+)"', html)
     r.check('markdown-it: every id in the document is unique (%d ids)' % len(ids),
             not markdown_here or (len(ids) == len(set(ids)) and len(ids) >= 6), repr(ids))
+    # Fences named as Object.prototype's own properties are markdown-it's;
+    # a frozen env and the plugin's idPrefix.
+    odd = ''.join('```%s\nx\n```\n\n' % name for name in
+                  ('constructor', '__proto__', 'toString', 'hasOwnProperty'))
+    hostile = check([{'do': 'markdown', 'markdown': odd},
+                     {'do': 'markdown', 'markdown': document, 'frozen': True,
+                      'options': {'idPrefix': 'ex'}}]) if markdown_here else [{}, {}]
+    r.check("markdown-it: fences named constructor, __proto__ and the like are markdown-it's",
+            not markdown_here or (hostile[0].get('html') == hostile[0].get('plain') and
+                                  'constructor' in hostile[0].get('html', '')),
+            repr(hostile[0])[:300])
+    r.check('markdown-it: a frozen env renders, the blocks numbered after idPrefix',
+            not markdown_here or (html and hostile[1].get('html') ==
+                                  _re.sub(r'(id="|href="#)code(\d)', r'\1ex\2', html)),
+            repr(hostile[1])[:300])
 
     # The browser: a page that imports the module highlights its block on load.
     playwright = os.path.join(node_modules, 'playwright-core', 'index.mjs')

@@ -14,6 +14,7 @@ async function run(job) {
     switch (job.do) {
       case 'highlight': return { page: morvel.highlight(codeOf(job), job.options) };
       case 'style': return { sheet: morvel.style(job.options) };
+      case 'tokens-options': return { spans: morvel.tokens(codeOf(job), job.language, job.options) };
       case 'tokens': return { spans: morvel.tokens(codeOf(job), job.language) };
       case 'memory': {
         // The same small conversion over and over: what the module holds
@@ -29,11 +30,32 @@ async function run(job) {
         return { before: before.arrayBuffers + before.external, after: after.arrayBuffers + after.external, rss: [before.rss, after.rss] };
       }
       case 'markdown': {
+        // With the plugin (its options, a frozen env where asked) and
+        // without it, for what markdown-it itself makes of the document.
         const { default: MarkdownIt } = await import(
           pathToFileURL(`${process.argv[2]}/markdown-it/index.mjs`).href);
         const md = new MarkdownIt();
-        md.use(morvel.markdownItMorvel);
-        return { html: md.render(job.markdown) };
+        md.use(morvel.markdownItMorvel, job.options);
+        const env = job.frozen ? Object.freeze({}) : {};
+        return { html: md.render(job.markdown, env), plain: new MarkdownIt().render(job.markdown) };
+      }
+      case 'prototype': {
+        // Options that only the prototype chain holds are no options.
+        Object.prototype.encoding = 'x';
+        Object.prototype.fragment = true;
+        Object.prototype.language = 'text';
+        try {
+          return {
+            page: morvel.highlight('int x;\n', {}),
+            bare: morvel.highlight('int x;\n'),
+            spans: morvel.tokens(Uint8Array.of(0x69, 0x6e, 0x74), 'c', {}),
+            sheet: morvel.style({}),
+          };
+        } finally {
+          delete Object.prototype.encoding;
+          delete Object.prototype.fragment;
+          delete Object.prototype.language;
+        }
       }
       default: return { error: 'no such job' };
     }

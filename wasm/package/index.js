@@ -29,8 +29,14 @@ function bytesOf(code) {
   throw new TypeError('code must be a string or a Uint8Array');
 }
 
+// An option as the caller set it on the object itself: what its prototype
+// chain holds is no choice of this call.
+function own(options, name) {
+  return Object.prototype.hasOwnProperty.call(options, name) ? options[name] : undefined;
+}
+
 function choice(options, name, kinds, fallback) {
-  const value = options[name];
+  const value = own(options, name);
   if (value === undefined || value === null) return fallback;
   if (typeof value === 'string' && Object.prototype.hasOwnProperty.call(kinds, value)) {
     return kinds[value];
@@ -39,7 +45,7 @@ function choice(options, name, kinds, fallback) {
 }
 
 function number(options, name, most) {
-  const value = options[name];
+  const value = own(options, name);
   if (value === undefined || value === null) return 0;
   if (typeof value !== 'number') throw new TypeError(`${name} must be a number`);
   if (!Number.isInteger(value) || value < 1 || value > most) {
@@ -49,16 +55,18 @@ function number(options, name, most) {
 }
 
 function flag(options, name) {
-  const value = options[name];
+  const value = own(options, name);
   if (value === undefined || value === null) return 0;
   if (typeof value !== 'boolean') throw new TypeError(`${name} must be a boolean`);
   return value ? 1 : 0;
 }
 
 function text(options, name) {
-  const value = options[name];
+  const value = own(options, name);
   if (value === undefined || value === null) return null;
   if (typeof value !== 'string') throw new TypeError(`${name} must be a string`);
+  // The library reads a C string: a NUL would cut what it checks.
+  if (value.includes('\0')) throw new RangeError(`${name} must not hold a NUL character`);
   return value;
 }
 
@@ -197,9 +205,13 @@ export function tokens(code, language = 'c++', options = {}) {
     wasm._morvel_js_tokens(source, bytes.length, lang, enc, offsets, words, count);
     const spans = [];
     const heap = wasm.HEAPU32;
+    // The library takes a string's leading U+FEFF for a byte-order mark and
+    // counts from after it; the offsets index the string as given.
+    const mark = isText && code.charCodeAt(0) === 0xFEFF ? 1 : 0;
     for (let i = 0; i < count; i += 1) {
       const at = (words >> 2) + 3 * i;
-      spans.push({ kind: heap[at], start: heap[at + 1], end: heap[at + 1] + heap[at + 2] });
+      const start = heap[at + 1] + mark;
+      spans.push({ kind: heap[at], start, end: start + heap[at + 2] });
     }
     return spans;
   } finally {
@@ -220,18 +232,21 @@ const FENCES = {
  * are markdown-it's.
  */
 export function markdownItMorvel(md, options = {}) {
-  const prefix = options.idPrefix || 'code';
+  const prefix = own(options || {}, 'idPrefix') || 'code';
   const fallback = md.renderer.rules.fence;
+  // Blocks counted per env (or per render without one), beside it rather
+  // than on it: an env may be frozen, and is the caller's.
+  const counts = new WeakMap();
   md.renderer.rules.fence = (tokensOfMd, index, mdOptions, env, self) => {
     const token = tokensOfMd[index];
     const info = token.info ? md.utils.unescapeAll(token.info).trim() : '';
-    const language = FENCES[info.split(/\s+/)[0].toLowerCase()];
+    const name = info.split(/\s+/)[0].toLowerCase();
+    const language = own(FENCES, name);
     if (!language) return fallback(tokensOfMd, index, mdOptions, env, self);
-    const holder = env && typeof env === 'object' ? env : {};
-    holder.morvelBlocks = (holder.morvelBlocks || 0) + 1;
-    return highlight(token.content, {
-      language, fragment: true, idPrefix: `${prefix}${holder.morvelBlocks}-`,
-    });
+    const key = env && typeof env === 'object' ? env : tokensOfMd;
+    const count = (counts.get(key) || 0) + 1;
+    counts.set(key, count);
+    return highlight(token.content, { language, fragment: true, idPrefix: `${prefix}${count}-` });
   };
 }
 
