@@ -17,6 +17,11 @@ install(TARGETS morvel_shared EXPORT morvel-targets
 install(TARGETS morvel_static EXPORT morvel-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(FILES api/morvel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+# The loader's cache renewed, or the way to the library told.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
+  install(CODE "set(morvel_libdir \"${CMAKE_INSTALL_LIBDIR}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/loader_cache.cmake\")" COMPONENT library)
+endif()
 
 # Found from its own place, so that a package installed anywhere finds
 # its files.

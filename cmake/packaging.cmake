@@ -102,9 +102,24 @@ set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME morvel-${PROJECT_VERSION})
 set(CPACK_SOURCE_IGNORE_FILES
     "^${morvel_source_pattern}/\\\\.git(/|$)"
-    "^${morvel_source_pattern}/build[^/]*/"
-    "^${morvel_source_pattern}/_CPack_Packages/"
-    "^${morvel_source_pattern}/bench/out/"
-    "/node_modules/"
-    "/__pycache__/")
+    "^${morvel_source_pattern}/_CPack_Packages/")
+# And what git leaves out, as .gitignore says it (what pip and the builds
+# leave in the tree: python/build, *.egg-info), so that the two lists
+# cannot part: a pattern with a slash before it is anchored at the top, one
+# with a slash after it names a folder, * stands for any name's part.
+file(STRINGS ${PROJECT_SOURCE_DIR}/.gitignore morvel_git_ignores REGEX "^[^#]")
+foreach(pattern IN LISTS morvel_git_ignores)
+  string(REGEX REPLACE "([][+.()^$?|\\\\])" "\\\\\\\\\\1" regex "${pattern}")
+  string(REPLACE "*" "[^/]*" regex "${regex}")
+  if(regex MATCHES "/$")
+    set(end "")
+  else()
+    set(end "(/|$)")
+  endif()
+  if(regex MATCHES "^/")
+    list(APPEND CPACK_SOURCE_IGNORE_FILES "^${morvel_source_pattern}${regex}${end}")
+  else()
+    list(APPEND CPACK_SOURCE_IGNORE_FILES "/${regex}${end}")
+  endif()
+endforeach()
 include(CPack)

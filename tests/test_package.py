@@ -311,10 +311,14 @@ try:
                                   text=True, timeout=1500, env=dict(os.environ, CI=''))
             r.check("the tarball's own tests pass", done.returncode == 0 and
                     'tests passed' in done.stdout, done.stdout[-600:] + done.stderr[-400:])
-            # What a user's checkout holds besides the source must stay out.
-            for junk in ('.git', 'build-other'):
-                os.makedirs(os.path.join(unpacked, junk))
-                with open(os.path.join(unpacked, junk, 'HEAD'), 'w') as f:
+            # What a user's checkout holds besides the source must stay out:
+            # git, build folders, and what pip leaves in python/.
+            for junk in ('.git/HEAD', 'build-other/HEAD',
+                         'python/build/lib.linux-x86_64-3.11/morvel/_morvel.so',
+                         'python/build/temp.linux-x86_64-3.11/morvel/_morvel.o',
+                         'python/morvel.egg-info/PKG-INFO', 'python/morvel/__pycache__/x.pyc'):
+                os.makedirs(os.path.dirname(os.path.join(unpacked, junk)), exist_ok=True)
+                with open(os.path.join(unpacked, junk), 'w') as f:
                     f.write('not source\n')
             again = make(os.path.join(work, 'source-again'), '--config',
                          'CPackSourceConfig.cmake', build=os.path.join(unpacked, 'build'))

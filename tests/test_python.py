@@ -67,7 +67,6 @@ work = tempfile.mkdtemp(prefix='python-', dir=build_dir)
 try:
     prefix = os.path.join(work, 'prefix')
     library, pc = install_library(r, cmake, build_dir, prefix)
-    lib_dir = os.path.dirname(library) if library else prefix
     # pip builds in the folder it is given: a copy, so that nothing is
     # written into the source tree.
     package = os.path.join(work, 'python')
@@ -82,8 +81,9 @@ try:
                           text=True, env=env, timeout=600)
     r.check('pip install --no-build-isolation of python/ against the installed library',
             done.returncode == 0, tail_of(done))
-    env = dict(os.environ, PYTHONPATH=site, LD_LIBRARY_PATH=lib_dir, PYTHONDONTWRITEBYTECODE='1',
-               HOME=work)
+    # No LD_LIBRARY_PATH: the extension finds the library by its run path.
+    env = {k: v for k, v in os.environ.items() if k != 'LD_LIBRARY_PATH'}
+    env.update(PYTHONPATH=site, PYTHONDONTWRITEBYTECODE='1', HOME=work)
 
     def probe(jobs):
         done = subprocess.run([python, os.path.join(source_dir, 'tests', 'python', 'probe.py')],
