@@ -115,8 +115,10 @@ const page_parts html5_parts = {
     "pre.code .line{display:inline-block;width:100%;box-sizing:border-box;padding-left:2ch;"
     "text-indent:-2ch;position:relative}\n"
     // Printed: every line, none cut by a page's end (a block of its own
-    // breaks between lines, where an inline one is cut), and the colours.
-    "@media print{pre.code{overflow:visible;print-color-adjust:exact;"
+    // breaks between lines, where an inline one is cut), a long one wrapped
+    // where paper has no scrolling, and the colours.
+    "@media print{pre.code{overflow:visible;white-space:pre-wrap;overflow-wrap:anywhere;"
+    "print-color-adjust:exact;"
     "-webkit-print-color-adjust:exact}pre.code>code{display:block}"
     "pre.code .lines{content-visibility:visible}}\n",
     "pre.code .keyword{color:" MORVEL_KEYWORD "}\n"

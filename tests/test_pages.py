@@ -9,7 +9,7 @@ HEADS = {
     'xhtml11': (703, b'<?xml version="1.0" encoding="Shift_JIS"?>\n'),
     'html401': (574, b'<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01//EN">\n'),
     'html32': (242, b'<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 3.2 Final//EN">\n'),
-    'html5': (3162, b'<!DOCTYPE html>\n'),
+    'html5': (3206, b'<!DOCTYPE html>\n'),
 }
 # The Shift_JIS fixture for the four, the UTF-8 one for html5.
 FIXTURES = {name: 'sample.c' for name in PROGRAMS}

@@ -361,6 +361,21 @@ try:
                 '<span class="c1">int hidden;</span>' in page and
                 '<span class="cpf">&lt;vector&gt;</span>' in page and
                 '<span class="sc">u&#39;\\u00e9&#39;</span>' in page, tail_of(done))
+        # A notebook as nbformat.v4.new_notebook() makes it, never run: no
+        # language_info, no kernelspec; its C fence is still ours.
+        bare = {'nbformat': 4, 'nbformat_minor': 5, 'metadata': {}, 'cells': [
+            {'cell_type': 'markdown', 'id': 'c', 'metadata': {},
+             'source': '```c\n' + FAULTS[0][1] + '```\n'}]}
+        path = os.path.join(work, 'bare.ipynb')
+        with open(path, 'w') as f:
+            json.dump(bare, f)
+        done = subprocess.run([*argv, '--to', 'morvel-html', path, '--output-dir', work],
+                              capture_output=True, text=True, env=env, timeout=600)
+        out = os.path.join(work, 'bare.html')
+        page = open(out, encoding='utf-8').read() if os.path.exists(out) else ''
+        r.check('nbconvert --to morvel-html of a notebook without language_info',
+                done.returncode == 0 and '<span class="c1">int hidden;</span>' in page,
+                tail_of(done))
 finally:
     shutil.rmtree(work, ignore_errors=True)
 r.finish()

@@ -25,11 +25,15 @@ class MorvelHTMLExporter(HTMLExporter):
 
     def from_notebook_node(self, nb, resources=None, **kw):
         nb = copy.deepcopy(nb)
-        info = nb.metadata.setdefault('language_info', {})
+        # A notebook never run, or made by a tool, may have no language_info:
+        # one is made only for a language of ours, with the name it needs.
+        info = nb.metadata.get('language_info') or {}
         language = str(info.get('pygments_lexer') or info.get('name') or
                        nb.metadata.get('kernelspec', {}).get('language') or '').lower()
         if language in LEXERS:
+            info.setdefault('name', language)
             info['pygments_lexer'] = LEXERS[language]
+            nb.metadata['language_info'] = info
         for cell in nb.cells:
             if cell.get('cell_type') == 'markdown':
                 cell.source = _fences(cell.source)

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { checkDecoding } from './check_decoding.mjs';
-import { decodePng, haveOcr, near, readNumbers, readPrintedNumbers, rgb } from './drawn.mjs';
+import { decodePng, haveOcr, near, readNumbers, printedText, readPrintedNumbers, rgb } from './drawn.mjs';
 import { launch } from './chromium.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -674,6 +674,31 @@ async function checkNumbersAsDrawn(browser, work) {
     wrong.length === 0 && next > 100, wrong.join('; '));
 }
 
+// Printed on Letter, a line wider than the paper wraps, where it would be
+// cut: every word of it is in the PDF's text, and the numbers are each
+// line's own, once, the continuation with none.
+async function checkPrintedLongLine(browser, work) {
+  const words = Array.from({ length: 34 }, (_, i) => `w${String(i + 1).padStart(2, '0')}`);
+  const long = `int sum = ${words.join(' + ')}; // end`;
+  const file = join(work, 'printed-long.html');
+  writeFileSync(file, execFileSync(join(binDir, 'morvel-html5'),
+    { input: Buffer.from(`int a;\n${long}\nint b;\n`) }));
+  const context = await browser.newContext();
+  const printing = await context.newPage();
+  await printing.goto(pathToFileURL(file).href);
+  const pdf = await printing.pdf({ format: 'Letter' });
+  await context.close();
+  const text = printedText(pdf);
+  const missing = [...words, 'end'].filter((w) => !new RegExp(`\\b${w}\\b`).test(text));
+  const numbered = text.split('\n').map((line) => line.trim()).filter((line) => line)
+    .map((line) => (/^(\d+)\s/.exec(line) || [])[1]).map((n) => (n ? Number(n) : null));
+  check(`printed on Letter, a ${long.length}-column line wraps whole`, missing.length === 0,
+    `missing ${missing.join(' ')}: ${JSON.stringify(text)}`);
+  check('printed: a wrapped line\'s number shown once, its continuation with none',
+    JSON.stringify(numbered.filter((n) => n !== null)) === '[1,2,3]' && numbered[2] === null &&
+    numbered.indexOf(3) > 3, `${JSON.stringify(numbered)}: ${JSON.stringify(text)}`);
+}
+
 let passed = 0;
 let failed = 0;
 function check(label, ok, detail = '') {
@@ -772,6 +797,7 @@ try {
   await checkLongLines(browser, work);
   await checkBigPage(browser, work);
   await checkNumbersAsDrawn(browser, work);
+  await checkPrintedLongLine(browser, work);
   await checkChosenLines(browser, work);
   await checkWrap(browser, work);
   await checkFirstLine(browser, work);

@@ -112,6 +112,18 @@ export function readPrintedNumbers(pdf, page, strip) {
   }
 }
 
+// The text of a PDF, as pdftotext lays it out.
+export function printedText(pdf) {
+  const folder = mkdtempSync(join(tmpdir(), 'morvel-pdf-'));
+  try {
+    const file = join(folder, 'page.pdf');
+    writeFileSync(file, pdf);
+    return execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 // The number of pages in a PDF.
 export function pageCount(pdf) {
   return (pdf.toString('latin1').match(/\/Type\s*\/Page[^s]/g) || []).length;
