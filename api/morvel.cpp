@@ -255,6 +255,10 @@ MORVEL_API const char *morvel_strerror(int code) {
         return "the source could not be read";
     case MORVEL_ERROR_WRITE:
         return "the page could not be written";
+    case MORVEL_ERROR_COMBINATION:
+        return "choices that do not go together: lines with title, id_prefix, tab_size, "
+               "first_line, lang, mark_lines or wrap; inline_style with scheme, first_line, "
+               "mark_lines or wrap; fragment with lang";
     case MORVEL_ERROR_MEMORY:
         return "out of memory";
     default:

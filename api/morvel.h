@@ -46,7 +46,12 @@ enum {
     MORVEL_ERROR_OFFSETS = -14,     /* offsets */
     MORVEL_ERROR_READ = -15,        /* the read callback gave an error */
     MORVEL_ERROR_WRITE = -16,       /* the write callback refused */
-    MORVEL_ERROR_MEMORY = -17       /* out of memory */
+    MORVEL_ERROR_MEMORY = -17,      /* out of memory */
+    MORVEL_ERROR_COMBINATION = -18  /* choices that do not go together, as morvel-html5 refuses
+                                       them: MORVEL_LINES with title, id_prefix, tab_size,
+                                       first_line, lang, mark_lines or wrap; inline_style with
+                                       scheme, first_line, mark_lines or wrap; MORVEL_FRAGMENT
+                                       with lang */
 };
 
 /* mode */

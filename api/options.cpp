@@ -182,6 +182,17 @@ int check_options(const morvel_options &o, choices_of_run &run) {
     std::size_t chosen = 0;
     if (o.mark_lines != nullptr && (chosen = line_ranges_of(o.mark_lines, run.ranges)) == 0)
         return MORVEL_ERROR_MARK_LINES;
+    // What morvel-html5 refuses together: lines have no block, title or
+    // anchors and their host draws the tabs; inline colours have no sheet
+    // to draw numbers, bands or a scheme; a fragment has no page language.
+    const bool lines = o.mode == MORVEL_LINES;
+    if ((lines &&
+         (o.title != nullptr || o.id_prefix != nullptr || o.tab_size != 0 || o.first_line != 0 ||
+          o.lang != nullptr || o.mark_lines != nullptr || o.wrap != 0)) ||
+        (o.inline_style != 0 && (o.scheme != MORVEL_SCHEME_AUTO || o.first_line != 0 ||
+                                 o.mark_lines != nullptr || o.wrap != 0)) ||
+        (o.mode == MORVEL_FRAGMENT && o.lang != nullptr))
+        return MORVEL_ERROR_COMBINATION;
     page_choices &page = run.page;
     page.title = o.title;
     page.id_prefix = o.id_prefix != nullptr ? o.id_prefix : "";

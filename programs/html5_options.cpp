@@ -456,7 +456,7 @@ int parse_html5_options(int argc, char **argv, html5_command &command) {
     if (file != nullptr && std::strcmp(file, "-") != 0)
         command.input = file;
     const char *name = command.input != nullptr ? command.input : command.name;
-    if (name != nullptr && command.options.title == nullptr)
+    if (name != nullptr && command.options.title == nullptr && !command.lines)
         command.options.title = name;
     if (command.language < 0)
         command.language = name != nullptr ? language_for_name(name) : MORVEL_CPP;

@@ -204,7 +204,11 @@ try:
            ('lang', {'lang': '!!'}), ('encoding', {'encoding': 'klingon'}),
            ('scheme', {'scheme': 'sepia'}), ('language', {'language': 'rust'}),
            ('id_prefix', {'id_prefix': 'a b'}), ('title', {'title': ''}),
-           ('fragment', {'fragment': True, 'lines': True})]
+           ('fragment', {'fragment': True, 'lines': True}),
+           # What the command refuses together, named in the message.
+           ('title', {'lines': True, 'title': 'x'}), ('wrap', {'lines': True, 'wrap': True}),
+           ('scheme', {'inline_style': True, 'scheme': 'dark'}),
+           ('lang', {'fragment': True, 'lang': 'en'})]
     results = probe([{'do': 'highlight', 'code': 'x', 'choices': c} for _, c in bad] +
                     [{'do': 'highlight', 'code': 'x', 'choices': {'tab_size': 'wide'}},
                      {'do': 'highlight', 'code': 'x', 'choices': {'no_such': 1}}])

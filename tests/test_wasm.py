@@ -164,7 +164,12 @@ try:
            ('lang', {'lang': '!!'}, 'RangeError'), ('encoding', {'encoding': 'klingon'}, 'RangeError'),
            ('scheme', {'scheme': 'sepia'}, 'RangeError'), ('language', {'language': 'rust'}, 'RangeError'),
            ('idPrefix', {'idPrefix': 'a b'}, 'RangeError'), ('tabSize', {'tabSize': 'wide'}, 'TypeError'),
-           ('wrap', {'wrap': 'yes'}, 'TypeError'), ('nonsense', {'nonsense': 1}, 'TypeError')]
+           ('wrap', {'wrap': 'yes'}, 'TypeError'), ('nonsense', {'nonsense': 1}, 'TypeError'),
+           # What the command refuses together, named in the message.
+           ('title', {'lines': True, 'title': 'x'}, 'RangeError'),
+           ('markLines', {'lines': True, 'markLines': '1'}, 'RangeError'),
+           ('scheme', {'inlineStyle': True, 'scheme': 'dark'}, 'RangeError'),
+           ('lang', {'fragment': True, 'lang': 'en'}, 'RangeError')]
     results = check([{'do': 'highlight', 'code': 'x', 'options': o} for _, o, _ in bad])
     wrong = [(name, got) for (name, _, kind), got in zip(bad, results)
              if got.get('raised') != kind or name not in got.get('message', '')]

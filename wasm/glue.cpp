@@ -127,10 +127,11 @@ EMSCRIPTEN_KEEPALIVE int morvel_js_check(int mode, int language, const char *enc
                                          const char *title, const char *id_prefix,
                                          unsigned tab_size, unsigned replace_tabs, int scheme,
                                          const char *scope, const char *lang,
-                                         unsigned long first_line, const char *mark_lines) {
+                                         unsigned long first_line, const char *mark_lines, int wrap,
+                                         int inline_style) {
     morvel_options o;
     fill(&o, mode, language, encoding, title, id_prefix, tab_size, replace_tabs, scheme, scope,
-         lang, first_line, mark_lines, 0, 0);
+         lang, first_line, mark_lines, wrap, inline_style);
     return morvel_options_check(&o);
 }
 

@@ -118,6 +118,8 @@ static int raise_code(int code) {
                                         [-MORVEL_ERROR_MARK_LINES] = "mark_lines"};
     if (code == MORVEL_ERROR_MEMORY)
         PyErr_NoMemory();
+    else if (code == MORVEL_ERROR_COMBINATION)
+        PyErr_SetString(PyExc_ValueError, morvel_strerror(code));
     else if (code < 0 && -code < (int)(sizeof names / sizeof names[0]) && names[-code] != NULL)
         PyErr_Format(PyExc_ValueError, "%s: %s", names[-code], morvel_strerror(code));
     else

@@ -16,6 +16,7 @@ const NAMES = {
   [-10]: 'scope', [-11]: 'lang', [-12]: 'firstLine', [-13]: 'markLines',
 };
 const MEMORY = -17;
+const COMBINATION = -18;
 
 /** What a marked span is, as libmorvel numbers it. */
 export const Kind = Object.freeze({
@@ -128,6 +129,11 @@ function readOptions(options) {
 
 function fail(code) {
   if (code === MEMORY) throw new RangeError('out of memory');
+  if (code === COMBINATION) {
+    throw new RangeError('options that do not go together: lines with title, idPrefix, tabSize, '
+      + 'firstLine, lang, markLines or wrap; inlineStyle with scheme, firstLine, markLines or '
+      + 'wrap; fragment with lang');
+  }
   const name = NAMES[code];
   throw new RangeError(name ? `${name} is not valid` : `morvel: error ${code}`);
 }
@@ -157,7 +163,7 @@ export function highlight(code, options) {
     // Every choice checked as given, the encoding of a string too.
     const check = wasm._morvel_js_check(o.mode, o.language, s(o.encoding), s(o.title),
       s(o.idPrefix), o.tabSize, o.replaceTabs, o.scheme, s(o.scope), s(o.lang), o.firstLine,
-      s(o.markLines));
+      s(o.markLines), o.wrap, o.inlineStyle);
     if (check !== 0) fail(check);
     const source = arena.bytes(bytes);
     return takeText(arena, (page, length) => wasm._morvel_js_highlight(
@@ -175,7 +181,7 @@ export function style(options) {
   const arena = new Arena();
   try {
     const check = wasm._morvel_js_check(o.mode, o.language, 0, 0, 0, o.tabSize, 0, o.scheme,
-      arena.string(o.scope), 0, 0, 0);
+      arena.string(o.scope), 0, 0, 0, 0, o.inlineStyle);
     if (check !== 0) fail(check);
     return takeText(arena, (sheet, length) => wasm._morvel_js_style(
       o.mode, o.language, o.tabSize, o.scheme, arena.string(o.scope), o.inlineStyle, sheet,
