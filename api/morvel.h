@@ -64,8 +64,11 @@ enum { MORVEL_SCHEME_AUTO = 0, MORVEL_SCHEME_LIGHT = 1, MORVEL_SCHEME_DARK = 2 }
 /* The choices of one conversion, as morvel-html5's options make them.
    Fill it with morvel_options_init, then set what differs: a later
    release adds fields at the end only, and reads size to know which a
-   caller built with an older header has. Strings are UTF-8, and are
-   read during the call only. */
+   caller built with an older header has. A size smaller than this
+   header's struct is MORVEL_ERROR_ARGUMENT; a larger one (a caller built
+   with a newer header) is read up to this release's fields, the rest
+   left as though unset. Strings are UTF-8, and are read during the call
+   only. Every call that takes options takes NULL for the defaults. */
 typedef struct morvel_options {
     size_t size;           /* sizeof (morvel_options), set by morvel_options_init */
     int mode;              /* MORVEL_PAGE, MORVEL_FRAGMENT or MORVEL_LINES (--lines) */
@@ -116,8 +119,12 @@ typedef struct morvel_place {
 
 /* What a conversion tells of its text; bytes that do not decode are no
    error. Set size before the call (sizeof (morvel_report)); the library
-   fills what that size holds. The places are the first ten of bad bytes
-   and of bidirectional controls, and the others, in the page's order. */
+   fills what that size holds and writes nothing past it: the places that
+   fit (place_count says how many), none where size does not reach
+   places, and nothing at all where it does not reach place_count. The
+   places are the first ten of bad bytes and of bidirectional controls,
+   and the others, in the page's order. encoding and each place's
+   encoding are static strings: they live as long as the library. */
 typedef struct morvel_report {
     size_t size;
     const char *encoding;          /* the encoding read, as decided: "UTF-8", "Shift_JIS" ... */
@@ -129,8 +136,10 @@ typedef struct morvel_report {
 
 /* One call: the page, fragment or lines for source (length bytes) into
    memory that *page points to on success (length in *page_length, a NUL
-   after it), which the caller frees with morvel_free. report may be
-   NULL. Gives 0 or an error code. */
+   after it), which the caller frees with morvel_free. After an error
+   *page is NULL and *page_length 0: there is nothing to free. page may
+   not be NULL; page_length and report may; source may be NULL where
+   length is 0. Gives 0 or an error code. */
 int morvel_to_html(const char *source, size_t length, const morvel_options *options, char **page,
                    size_t *page_length, morvel_report *report);
 
@@ -138,8 +147,10 @@ int morvel_to_html(const char *source, size_t length, const morvel_options *opti
 void morvel_free(void *memory);
 
 /* Streaming, in constant memory. read gives the bytes it put in buffer
-   (at most size), 0 at the end, less than 0 after an error; write takes
-   length bytes and gives 0 to go on, anything else to stop. */
+   (at most size), 0 at the end, less than 0 after an error; more than
+   size is an error too (MORVEL_ERROR_READ), and nothing of that read is
+   used. write takes length bytes and gives 0 to go on, anything else to
+   stop. Neither may be NULL; their contexts may. */
 typedef long (*morvel_read_fn)(void *context, char *buffer, size_t size);
 typedef int (*morvel_write_fn)(void *context, const char *bytes, size_t length);
 
@@ -184,11 +195,14 @@ typedef struct morvel_token {
    for a character of U+10000 up in code points, two in UTF-16 units), a
    byte-order mark not counted, each place of bad bytes counted as the one
    U+FFFD it shows. Writes at most room tokens and gives how many there
-   are (NULL and 0 count only), or an error code. */
+   are (NULL and 0 count only; NULL with room is MORVEL_ERROR_ARGUMENT),
+   or an error code; source may be NULL where length is 0. */
 long morvel_tokens(const char *source, size_t length, const morvel_options *options,
                    unsigned offsets, morvel_token *tokens, size_t room);
 
-/* A code's meaning, in English: "bad mark_lines" and the like. */
+/* A code's meaning, in English: "bad mark_lines" and the like; "unknown
+   error" for a code that is none. A static string: it lives as long as
+   the library, and the caller does not free it. */
 const char *morvel_strerror(int code);
 
 /* The library's version, "1.0.0", and as MORVEL_VERSION_NUMBER counts it. */

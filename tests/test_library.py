@@ -173,6 +173,22 @@ try:
                 tail_of(done))
         if done_ok(done):
             programs['pkg-config'] = out
+        # What the header promises at the edges, by a program of its own.
+        contract = os.path.join(work, 'contract')
+        done = subprocess.run(['cc', '-std=c99', '-pedantic', '-Wall', '-Wextra', '-Werror',
+                               os.path.join(source_dir, 'tests', 'library', 'contract.c'), '-o',
+                               contract, *flags.stdout.split()], capture_output=True, text=True)
+        r.check('the contract program builds against the installed header', done_ok(done),
+                tail_of(done))
+        if done_ok(done):
+            fragment = os.path.join(work, 'lt.html')
+            with open(fragment, 'wb') as f:
+                f.write(run('html5', b'<' * 2000, ['--fragment', '-l', 'text']).stdout)
+            done = subprocess.run([contract, fragment], capture_output=True, text=True, env=env,
+                                  timeout=300)
+            r.check("each call does what morvel.h says at the edges (%s)" % (
+                done.stdout.strip().splitlines() or ['no output'])[-1],
+                    done_ok(done) and ' passed, 0 failed' in done.stdout, tail_of(done))
         # The README's example, as copied, through its own command.
         with open(os.path.join(source_dir, 'README.md'), encoding='utf-8') as f:
             readme = f.read()
