@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+namespace morvel {
+
 // A source that the caller holds in memory, read as a stream is.
 struct memory_source {
     const char *next;
@@ -19,5 +21,7 @@ inline long read_memory(void *context, char *buffer, std::size_t size) {
     m.left -= n;
     return static_cast<long>(n);
 }
+
+} // namespace morvel
 
 #endif

@@ -14,6 +14,8 @@
 // throws or allocates on the engine's path; the one-call form alone holds
 // the page, in memory of the C library's own malloc.
 
+namespace morvel {
+
 namespace {
 
 // The struct of the first release: later ones add fields after its own.
@@ -128,6 +130,10 @@ int write_memory(void *context, const char *bytes, std::size_t length) {
 }
 
 } // namespace
+
+} // namespace morvel
+
+using namespace morvel;
 
 extern "C" {
 

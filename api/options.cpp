@@ -7,6 +7,8 @@
 // The checks of each choice, which the command line's options share, and
 // the choices as the page writer takes them.
 
+namespace morvel {
+
 namespace {
 
 constexpr std::size_t longest_id_prefix = 32;
@@ -215,3 +217,5 @@ int check_options(const morvel_options &o, choices_of_run &run) {
     run.profile = profiles[o.inline_style != 0][o.language];
     return MORVEL_OK;
 }
+
+} // namespace morvel

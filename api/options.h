@@ -7,6 +7,8 @@
 #include "page/page.h"
 #include "profiles/markup_profile.h"
 
+namespace morvel {
+
 // The marked lines that one run may ask for.
 constexpr std::size_t most_ranges = 256;
 
@@ -23,5 +25,7 @@ std::size_t line_ranges_of(const char *text, line_range (&chosen_lines)[most_ran
 
 // MORVEL_OK and the choices, or the code of the first bad one.
 int check_options(const morvel_options &options, choices_of_run &run);
+
+} // namespace morvel
 
 #endif

@@ -14,6 +14,8 @@
 // characters it shows. Every character of the text is shown as one: itself,
 // an entity, or a span for bad bytes or a control.
 
+namespace morvel {
+
 namespace {
 
 enum : unsigned char { TAG_OPEN = 0x01, TAG_CLOSE = 0x02 };
@@ -238,3 +240,5 @@ long collect_tokens(const char *source, std::size_t length, const choices_of_run
     }
     return static_cast<long>(c.count);
 }
+
+} // namespace morvel

@@ -13,6 +13,8 @@
 // it, which is how browsers show the source's own text; bytes that are no
 // text give as many U+FFFD as the browser's decoder gives.
 
+namespace morvel {
+
 namespace {
 
 struct label {
@@ -794,3 +796,5 @@ void finish_decoding(const source &in) {
     report->bad_places = in.bad_places;
     report->bidi_places = in.bidi_places;
 }
+
+} // namespace morvel

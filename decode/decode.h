@@ -10,6 +10,8 @@
 // marker byte, which no UTF-8 text has, with what it stands for kept aside
 // until the scanner writes it.
 
+namespace morvel {
+
 enum text_encoding : unsigned char {
     ENCODING_AUTO, // not yet known: the first bytes decide
     ENCODING_UTF_8,
@@ -208,5 +210,7 @@ text_encoding detect_encoding(const unsigned char *window, std::size_t length, i
 // ENCODING_AUTO.
 text_encoding encoding_at_start(const unsigned char *bytes, std::size_t length,
                                 std::size_t &mark_length);
+
+} // namespace morvel
 
 #endif

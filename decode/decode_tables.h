@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace morvel {
+
 // JIS X 0208 as Shift_JIS reads it: (lead - 0x81, or - 0xC1 from 0xE0) * 188
 // + (trail - 0x40, or - 0x41 from 0x80). EUC-JP and ISO-2022-JP read its
 // first 94 * 94 as row * 94 + cell.
@@ -1706,5 +1708,7 @@ inline constexpr std::uint16_t windows1252_high[128] = {
     0x00ec, 0x00ed, 0x00ee, 0x00ef, 0x00f0, 0x00f1, 0x00f2, 0x00f3, 0x00f4, 0x00f5, 0x00f6, 0x00f7,
     0x00f8, 0x00f9, 0x00fa, 0x00fb, 0x00fc, 0x00fd, 0x00fe, 0x00ff,
 };
+
+} // namespace morvel
 
 #endif

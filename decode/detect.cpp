@@ -7,6 +7,8 @@
 // Which encoding a file without a name for it is in, from a bounded part
 // of it: the rules were measured on real Japanese and Latin-1 sources.
 
+namespace morvel {
+
 namespace {
 
 // The first bytes that show UTF-16's NULs.
@@ -206,3 +208,5 @@ text_encoding detect_encoding(const unsigned char *window, std::size_t length, i
         return valid >= broken ? ENCODING_UTF_8 : ENCODING_WINDOWS_1252;
     return euc >= sjis ? ENCODING_EUC_JP : ENCODING_SHIFT_JIS;
 }
+
+} // namespace morvel

@@ -5,6 +5,8 @@
 
 #include "scan/scan.h"
 
+namespace morvel {
+
 void start_source(source &in, page_reader reader, unsigned tab_width,
                   const decode_choices &decoding) {
     in.next = in.end = in.text;
@@ -117,3 +119,5 @@ bool fill_source(source &in, std::size_t count) {
     }
     return true;
 }
+
+} // namespace morvel

@@ -12,6 +12,8 @@
 // in the text (tabs replaced by spaces) is done off the scanner's path, and
 // so that the scanner may look a bounded way ahead before it decides.
 
+namespace morvel {
+
 constexpr std::size_t source_block = 4096;
 constexpr unsigned most_tab_columns = 16;
 // How far ahead of the next byte the scanner may look: the one bound of
@@ -140,5 +142,7 @@ inline std::uint32_t marked_character_at(source &in, int c, std::size_t k) {
     return static_cast<std::uint32_t>(mark.bytes[0]) << 16 |
            static_cast<std::uint32_t>(mark.bytes[1]) << 8 | mark.bytes[2];
 }
+
+} // namespace morvel
 
 #endif

@@ -14,6 +14,8 @@
 #include "page/page.h"
 #include "profiles/markup_profile.h"
 
+using namespace morvel;
+
 namespace {
 
 // Tags longer than any real profile's, so that the engine's path for them runs

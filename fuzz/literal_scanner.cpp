@@ -3,6 +3,8 @@
 #include <set>
 #include <sstream>
 
+namespace morvel {
+
 namespace {
 
 enum { CODE, COMMENT, STRING };
@@ -237,3 +239,5 @@ std::string literal_body(const markup_profile &profile, const std::uint8_t *data
         out += profile.string_close;
     return out;
 }
+
+} // namespace morvel

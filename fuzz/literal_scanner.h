@@ -7,6 +7,8 @@
 
 #include "profiles/markup_profile.h"
 
+namespace morvel {
+
 // The body that the scanner's tables give for this input, worked out row by
 // row and as plainly as possible, with no thought for speed: the yardstick
 // that the fast engine is held to.
@@ -27,5 +29,7 @@ inline std::string block_count_of(const page_parts &parts, unsigned long long be
 // The same for a profile that reads every token as the compiler does.
 std::string literal_token_body(const markup_profile &profile, const std::uint8_t *data,
                                std::size_t size);
+
+} // namespace morvel
 
 #endif

@@ -10,6 +10,8 @@
 
 #include "fuzz/literal_scanner.h"
 
+namespace morvel {
+
 // The engine's table of the characters that may start a name: data, not a rule.
 bool is_name_start(std::uint32_t cp, bool c_rules);
 
@@ -469,7 +471,8 @@ struct reading {
         const bool encoding = word == "u8" || word == "u" || word == "U" || word == "L";
         if (quote == '\'')
             return encoding && (profile.raw_strings || word.size() == 1);
-        const bool raw = word == "R" || word == "LR" || word == "uR" || word == "UR" || word == "u8R";
+        const bool raw =
+            word == "R" || word == "LR" || word == "uR" || word == "UR" || word == "u8R";
         return quote == '"' && (encoding || (profile.raw_strings && raw));
     }
 
@@ -840,3 +843,5 @@ std::string literal_token_body(const markup_profile &profile, const std::uint8_t
     }
     return r.out;
 }
+
+} // namespace morvel

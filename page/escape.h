@@ -6,6 +6,8 @@
 
 #include "platform/stdio_calls.h"
 
+namespace morvel {
+
 // What each byte becomes on the page; null for the bytes written unchanged.
 // Tabs have no stops here: each is four spaces wherever it stands.
 inline constexpr std::array<const char *, 256> escape_table = [] {
@@ -88,5 +90,7 @@ inline bool put_escaped(const std::array<const char *, 256> &table, int byte, Ou
 }
 
 inline bool put_escaped(int byte, std::FILE *out) { return put_escaped(escape_table, byte, out); }
+
+} // namespace morvel
 
 #endif

@@ -7,6 +7,8 @@
 #include "page/escape.h"
 #include "page/sink.h"
 
+namespace morvel {
+
 namespace {
 
 // The same frame for every profile; the style sheets select the block by "code".
@@ -214,3 +216,5 @@ int write_style_sheet(const markup_profile &profile, const page_choices &choices
         return 0;
     return out.error != 0 ? out.error : EIO;
 }
+
+} // namespace morvel

@@ -6,6 +6,8 @@
 #include "profiles/markup_profile.h"
 #include "scan/scan.h"
 
+namespace morvel {
+
 enum color_scheme : unsigned char {
     SCHEME_AUTO, // both, as the reader's system prefers
     SCHEME_LIGHT,
@@ -49,5 +51,7 @@ stream_errors write_older_page(const markup_profile &profile, std::FILE *in, std
 // scheme and scope; for lines, only the marks' colours. Gives what stopped
 // the writer, or 0.
 int write_style_sheet(const markup_profile &profile, const page_choices &choices, page_writer out);
+
+} // namespace morvel
 
 #endif

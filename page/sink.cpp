@@ -2,6 +2,8 @@
 
 #include "platform/stdio_calls.h"
 
+namespace morvel {
+
 MORVEL_NOINLINE bool flush_sink(sink &out) {
     if (out.error != 0)
         return false;
@@ -12,3 +14,5 @@ MORVEL_NOINLINE bool flush_sink(sink &out) {
             out.writer.write(out.writer.context, reinterpret_cast<const char *>(out.bytes), used);
     return out.error == 0;
 }
+
+} // namespace morvel

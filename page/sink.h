@@ -10,6 +10,8 @@
 // cost more than all the bytes of the page. Every write gives false (or
 // EOF) once a flush failed, and nothing is written after.
 
+namespace morvel {
+
 // Takes the bytes, and gives 0 to go on, or what stopped it (an errno
 // where there is one).
 typedef int (*sink_write_fn)(void *context, const char *bytes, std::size_t length);
@@ -66,5 +68,7 @@ inline int write_text(const char *text, sink *out) {
 }
 
 inline bool put_text(const char *text, sink *out) { return write_text(text, out) != EOF; }
+
+} // namespace morvel
 
 #endif

@@ -5,6 +5,8 @@
 
 #include "platform/stdio_calls.h"
 
+namespace morvel {
+
 void take_arguments(int &argc, char **&argv) { take_utf8_arguments(argc, argv); }
 
 std::FILE *open_source(const char *name) {
@@ -92,3 +94,5 @@ void abandon_page_file(page_file &file) {
 bool is_input_file(std::FILE *in, const char *name) { return is_same_file(in, name); }
 
 bool reads_own_output(std::FILE *in, std::FILE *out) { return is_same_regular_file(in, out); }
+
+} // namespace morvel

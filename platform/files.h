@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdio>
 
+namespace morvel {
+
 // The program's arguments as UTF-8: on Windows taken from the system's wide
 // form, so that a name may hold any character; elsewhere as they came.
 void take_arguments(int &argc, char **&argv);
@@ -48,5 +50,7 @@ bool is_input_file(std::FILE *in, const char *name);
 // True when reading in would read back what is written to out: both the
 // same regular file, the input's place before its end. Not known on Windows.
 bool reads_own_output(std::FILE *in, std::FILE *out);
+
+} // namespace morvel
 
 #endif

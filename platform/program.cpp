@@ -9,6 +9,8 @@
 #include "platform/files.h"
 #include "platform/quote.h"
 
+namespace morvel {
+
 void report_failure(const char *program_name, const char *what, const char *reason) {
     // What is a name or a value of the user's: quoted, so that it cannot
     // speak to the terminal.
@@ -47,3 +49,5 @@ int run_program(const char *program_name, const markup_profile &profile) {
         end_after_write_error(program_name, "standard output", errors.write_error);
     return errors.read_error != 0 ? 1 : 0;
 }
+
+} // namespace morvel

@@ -3,6 +3,8 @@
 
 #include "profiles/markup_profile.h"
 
+namespace morvel {
+
 // One run of a program of the older rules: the page from standard input to
 // standard output. Gives the exit status: 0, or 1 after a read or write
 // error, each reported on standard error as "program: what: reason".
@@ -14,5 +16,7 @@ int run_program(const char *program_name, const markup_profile &profile);
 
 // The report of a failure on standard error, the name quoted.
 void report_failure(const char *program_name, const char *what, const char *reason);
+
+} // namespace morvel
 
 #endif

@@ -5,6 +5,8 @@
 
 #include "decode/decode.h"
 
+namespace morvel {
+
 namespace {
 
 // The characters that the terminal obeys or that reorder what it draws:
@@ -75,3 +77,5 @@ const char *quote_name(const char *name, char *out, std::size_t room) {
 const char *quote_name(const char *name, quoted_name &out) {
     return quote_name(name, out.text, sizeof out.text);
 }
+
+} // namespace morvel

@@ -12,6 +12,32 @@
 #include <cstdio>
 #include <cstring>
 
+// The system's own headers of each platform, before anything of ours.
+#if defined(MORVEL_STDIO_WINDOWS)
+#if !defined(WIN32_LEAN_AND_MEAN)
+#define WIN32_LEAN_AND_MEAN
+#endif
+#if !defined(NOMINMAX)
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
+
+namespace morvel {
+
 // A function that must stay a function of its own: the scan loops keep
 // their registers to themselves only where they are not inlined into the
 // page's writer (the linker's optimizer would).
@@ -85,18 +111,6 @@ inline std::size_t read_block(unsigned char *bytes, std::size_t size, std::FILE 
 // names are read and written as bytes, and so are standard input and output
 // where the run asks for bytes: no Ctrl-Z ends the input, no carriage return
 // is added or dropped.
-#if !defined(WIN32_LEAN_AND_MEAN)
-#define WIN32_LEAN_AND_MEAN
-#endif
-#if !defined(NOMINMAX)
-#define NOMINMAX
-#endif
-#include <windows.h>
-
-#include <fcntl.h>
-#include <io.h>
-#include <shellapi.h>
-#include <sys/stat.h>
 
 constexpr int longest_wide_name = 32768;
 
@@ -260,13 +274,6 @@ inline bool is_same_regular_file(std::FILE *, std::FILE *) { return false; }
 #if !defined(MORVEL_STDIO_WINDOWS)
 
 // POSIX files and arguments, for every platform but Windows.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-
-#include <cstdlib>
 
 inline void take_utf8_arguments(int &, char **&) {}
 
@@ -495,5 +502,7 @@ inline bool is_same_regular_file(std::FILE *in, std::FILE *out) {
     return at >= 0 && at < a.st_size;
 }
 #endif
+
+} // namespace morvel
 
 #endif

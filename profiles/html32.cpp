@@ -1,5 +1,7 @@
 #include "profiles/markup_profile.h"
 
+namespace morvel {
+
 // No style sheet: the look comes from the tags alone.
 const markup_profile html32_profile = {
     "<b>",
@@ -25,3 +27,5 @@ const markup_profile html32_profile = {
     nullptr,
     nullptr,
 };
+
+} // namespace morvel

@@ -1,5 +1,7 @@
 #include "profiles/markup_profile.h"
 
+namespace morvel {
+
 const markup_profile html401_profile = {
     "<strong class=\"keyword\">",
     "</strong>",
@@ -32,3 +34,5 @@ pre.code em.comment     {color: #007;  font-weight: normal; font-style: normal;}
     nullptr,
     nullptr,
 };
+
+} // namespace morvel

@@ -23,6 +23,8 @@
 #define MORVEL_CHAR "#b14385"
 #define MORVEL_DIRECTIVE "#006e7a"
 
+namespace morvel {
+
 namespace {
 
 const token_marks html5_tokens = {
@@ -241,3 +243,5 @@ const markup_profile html5_c_inline_profile = {
 const markup_profile html5_text_inline_profile = {
     "", "", "", "", nullptr, &no_keywords, "", "", false, false, &html5_text, &html5_inline_parts,
 };
+
+} // namespace morvel

@@ -3,6 +3,8 @@
 
 #include "scan/keywords.h"
 
+namespace morvel {
+
 // Around the tokens that a page reading source as the compiler does marks
 // beyond keywords, comments and strings.
 struct token_marks {
@@ -96,5 +98,7 @@ extern const markup_profile html5_text_profile;
 extern const markup_profile html5_inline_profile;
 extern const markup_profile html5_c_inline_profile;
 extern const markup_profile html5_text_inline_profile;
+
+} // namespace morvel
 
 #endif

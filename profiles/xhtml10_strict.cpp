@@ -1,5 +1,7 @@
 #include "profiles/markup_profile.h"
 
+namespace morvel {
+
 const markup_profile xhtml10_strict_profile = {
     "<strong class=\"keyword\">",
     "</strong>",
@@ -30,3 +32,5 @@ pre.code em.comment     {color: #007;  font-weight: normal; font-style: normal;}
     nullptr,
     nullptr,
 };
+
+} // namespace morvel

@@ -5,6 +5,8 @@
 
 #include "platform/quote.h"
 
+namespace morvel {
+
 const char html5_usage[] = R"(Usage: morvel-html5 [OPTION]... [FILE]
 Write C or C++ source as one HTML page, its tokens marked as the compiler
 reads them. With no FILE, or when FILE is -, read standard input.
@@ -465,3 +467,5 @@ int parse_html5_options(int argc, char **argv, html5_command &command) {
         command.options.mode = MORVEL_LINES;
     return 0;
 }
+
+} // namespace morvel

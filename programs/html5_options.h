@@ -3,6 +3,8 @@
 
 #include "api/morvel.h"
 
+namespace morvel {
+
 // What morvel-html5's command line asks for: the library's choices, and
 // what only a command has.
 struct html5_command {
@@ -27,5 +29,7 @@ int language_for_name(const char *name);
 int parse_html5_options(int argc, char **argv, html5_command &command);
 
 extern const char html5_usage[];
+
+} // namespace morvel
 
 #endif

@@ -9,6 +9,8 @@
 #include "platform/quote.h"
 #include "platform/stdio_calls.h"
 
+namespace morvel {
+
 namespace {
 
 constexpr const char *program_name = "morvel-html5";
@@ -176,3 +178,5 @@ int run_html5(const html5_command &command) {
         end_after_write_error(program_name, out_name, write_error);
     return read_error != 0 ? 1 : 0;
 }
+
+} // namespace morvel

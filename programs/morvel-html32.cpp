@@ -1,3 +1,3 @@
 #include "platform/program.h"
 
-int main() { return run_program("morvel-html32", html32_profile); }
+int main() { return morvel::run_program("morvel-html32", morvel::html32_profile); }

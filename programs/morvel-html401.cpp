@@ -1,3 +1,3 @@
 #include "platform/program.h"
 
-int main() { return run_program("morvel-html401", html401_profile); }
+int main() { return morvel::run_program("morvel-html401", morvel::html401_profile); }

@@ -6,6 +6,8 @@
 #include "programs/html5_options.h"
 #include "programs/html5_run.h"
 
+using namespace morvel;
+
 namespace {
 
 // --help and --version: their text, and a failed write said as a page's is.

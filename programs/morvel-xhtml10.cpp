@@ -1,3 +1,3 @@
 #include "platform/program.h"
 
-int main() { return run_program("morvel-xhtml10", xhtml10_strict_profile); }
+int main() { return morvel::run_program("morvel-xhtml10", morvel::xhtml10_strict_profile); }

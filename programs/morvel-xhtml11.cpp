@@ -1,3 +1,3 @@
 #include "platform/program.h"
 
-int main() { return run_program("morvel-xhtml11", xhtml11_profile); }
+int main() { return morvel::run_program("morvel-xhtml11", morvel::xhtml11_profile); }

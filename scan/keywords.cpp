@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace morvel {
+
 namespace {
 
 // The keywords of ISO/IEC 14882:1998, table 3, in ascending byte order. No
@@ -164,3 +166,5 @@ constexpr keyword_set modern_keywords =
 constexpr keyword_set c_keywords = make_set(c_keyword_table, count_of_c, nullptr, 0);
 constexpr keyword_set no_keywords = make_set(nullptr, 0, nullptr, 0);
 static_assert(cxx98_keywords.longest_from[static_cast<unsigned char>('r')] == longest_keyword);
+
+} // namespace morvel

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+namespace morvel {
+
 // The length of "reinterpret_cast": no longer word is a keyword.
 constexpr std::size_t longest_keyword = 16;
 
@@ -48,5 +50,7 @@ inline bool is_keyword(const keyword_set &keywords, const char *word, std::size_
     }
     return false;
 }
+
+} // namespace morvel
 
 #endif

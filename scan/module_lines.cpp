@@ -9,6 +9,8 @@
 // look past blanks, block comments and splices for the next token is
 // bounded; past the bound the word stays a name.
 
+namespace morvel {
+
 namespace {
 
 constexpr std::size_t most_looked_at = 4096;
@@ -67,8 +69,8 @@ bool opens_with(const char *word, std::size_t length, source &in, int c, std::si
     const int after = byte_ahead(in, c, k + 1);
     const bool colon = t == ':' && after != ':' && after != '>';
     // A name from U+0080 up, in UTF-8 or as a universal character name.
-    const bool name = is_name_start(t) || ((t == '\\' || t >= 0x80) &&
-                                           look_at_name_char(in, c, k, false).starts);
+    const bool name =
+        is_name_start(t) || ((t == '\\' || t >= 0x80) && look_at_name_char(in, c, k, false).starts);
     if (is(word, length, "import"))
         return name || t == '<' || t == '"' || colon;
     return name || colon || t == ';';
@@ -106,3 +108,5 @@ bool opens_module_line(source &in, const char *word, std::size_t length, int c, 
     return (is(next, next_length, "import") || is(next, next_length, "module")) &&
            opens_with(next, next_length, in, c, next_token(in, c, k, limit));
 }
+
+} // namespace morvel

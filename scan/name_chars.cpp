@@ -8,6 +8,8 @@
 // up, in UTF-8 or as a universal character name, goes on with a name or a
 // number, but the Unicode spaces; one that may start a name starts one.
 
+namespace morvel {
+
 namespace {
 
 template <std::size_t size> bool within(const name_range (&table)[size], std::uint32_t cp) {
@@ -126,3 +128,5 @@ bool put_name_char(scanner &s, int c, std::size_t length) {
             return false;
     return true;
 }
+
+} // namespace morvel

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace morvel {
+
 struct name_range {
     std::uint32_t first;
     std::uint32_t last;
@@ -192,5 +194,7 @@ constexpr name_range c_name_starts[] = {
     {0x90000, 0x9FFFD}, {0xA0000, 0xAFFFD}, {0xB0000, 0xBFFFD}, {0xC0000, 0xCFFFD},
     {0xD0000, 0xDFFFD}, {0xE0000, 0xEFFFD},
 };
+
+} // namespace morvel
 
 #endif

@@ -2,6 +2,8 @@
 
 #include "scan/scan_parts.h"
 
+namespace morvel {
+
 namespace {
 
 // What the compiler takes into a raw string's delimiter: not a space, a
@@ -69,3 +71,5 @@ int scan_raw_string(const mark_tags &string, scanner &s, int c) {
     closing[delimiter_length + 1] = '"';
     return scan_raw_body(string, s, read_byte(in), closing, delimiter_length + 2, true);
 }
+
+} // namespace morvel

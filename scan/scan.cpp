@@ -12,6 +12,8 @@
 // Bytes that are written unchanged take the loop's short path; each other row
 // of the state's table has a branch of its own after it.
 
+namespace morvel {
+
 namespace {
 
 // Where one page's scan is.
@@ -417,3 +419,5 @@ MORVEL_NOINLINE stream_errors scan_older(const markup_profile &profile, std::FIL
         s.errors.write_error = failure_reason();
     return s.errors;
 }
+
+} // namespace morvel

@@ -10,6 +10,8 @@
 #include "page/sink.h"
 #include "profiles/markup_profile.h"
 
+namespace morvel {
+
 // The first failure on each stream of a run, as its errno; 0 for none.
 struct stream_errors {
     int read_error;
@@ -62,5 +64,7 @@ stream_errors scan_source(const markup_profile &profile, const scan_choices &cho
 
 // The same for a profile of the older rules, which reads and writes stdio.
 stream_errors scan_older_source(const markup_profile &profile, std::FILE *in, std::FILE *out);
+
+} // namespace morvel
 
 #endif

@@ -8,6 +8,8 @@
 // out of the keyboard's way and hidden from assistive technology, which
 // would meet an empty link, or a number read aloud, before every line.
 
+namespace morvel {
+
 namespace {
 
 // n's decimal digits, the last first; gives how many.
@@ -252,3 +254,5 @@ bool start_scan(scanner &s, source &in, sink &out, const scan_choices &choices, 
     }
     return true;
 }
+
+} // namespace morvel

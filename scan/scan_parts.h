@@ -18,6 +18,8 @@
 #include "scan/keywords.h"
 #include "scan/scan.h"
 
+namespace morvel {
+
 enum : int {
     SCAN_CODE,       // ordinary source text
     SCAN_COMMENT,    // inside a block comment
@@ -274,5 +276,7 @@ stream_errors scan_older(const markup_profile &profile, std::FILE *in, std::FILE
 // The scan of a profile that reads every token as the compiler does.
 stream_errors scan_tokens(const markup_profile &profile, const scan_choices &choices,
                           page_reader in, sink &out);
+
+} // namespace morvel
 
 #endif

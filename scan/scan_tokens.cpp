@@ -15,6 +15,8 @@
 // backslash, so the common bytes never pay for it. A carriage return alone
 // ends a line, as the compiler and HTML read it.
 
+namespace morvel {
+
 std::size_t splice_at(source &in, int c, std::size_t k) {
     if (byte_ahead(in, c, k) != '\\')
         return 0;
@@ -661,8 +663,9 @@ int put_number(const token_rules &r, scanner &s, int c, bool dot) {
                 const int b = byte_ahead(in, c, spliced);
                 if (spliced != 0 &&
                     (goes_on_with_number(r, b) || ((b == '+' || b == '-') && signed_exponent) ||
-                     (b == '\'' && is_separated_digit(r, byte_ahead(in, c, spliced + 1 +
-                                                                   splices_at(in, c, spliced + 1)))) ||
+                     (b == '\'' &&
+                      is_separated_digit(
+                          r, byte_ahead(in, c, spliced + 1 + splices_at(in, c, spliced + 1)))) ||
                      ucn_goes_on_at(r, in, c, spliced))) {
                     c = put_splices(s, c, &number_tags);
                     if (c == WRITE_FAILED)
@@ -1383,3 +1386,5 @@ MORVEL_NOINLINE stream_errors scan_tokens(const markup_profile &profile,
         s.errors.write_error = out.error != 0 ? out.error : EIO;
     return s.errors;
 }
+
+} // namespace morvel

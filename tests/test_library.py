@@ -173,6 +173,36 @@ try:
                 tail_of(done))
         if done_ok(done):
             programs['pkg-config'] = out
+        # The static library defines nothing outside its own names: a C
+        # program's globals of the names its internals use still link.
+        static = subprocess.run([pkg_config, '--static', '--cflags', '--libs', 'morvel'],
+                                env=pc_env, capture_output=True, text=True)
+        lib_folder = os.path.dirname(pcs[0]).rsplit(os.sep, 1)[0]
+        own = os.path.join(work, 'own_names')
+        done = subprocess.run(['cc', '-std=c99', '-Wall', '-Werror',
+                               os.path.join(source_dir, 'tests', 'library', 'own_names.c'),
+                               '-o', own, '-Wl,-Bstatic', *static.stdout.split(), '-Wl,-Bdynamic',
+                               '-lstdc++', '-lm'], capture_output=True, text=True)
+        ran = subprocess.run([own], capture_output=True, text=True) if done_ok(done) else done
+        # A variant's archive needs its sanitizer or C++ library to link:
+        # its symbols are checked below all the same.
+        with open(os.path.join(build_dir, 'CMakeCache.txt'), errors='replace') as f:
+            variant = re.search(r'^CMAKE_CXX_FLAGS:STRING=.*(-fsanitize|-stdlib=libc\+\+)', f.read(),
+                                re.M)
+        if not variant:
+            r.check('a C program with globals named escape_table, c_keywords, html5_profile … '
+                    'links with libmorvel.a and runs',
+                    done_ok(ran) and ran.stdout == '36 a page\n', tail_of(ran))
+        nm = shutil.which('nm')
+        if nm:
+            listed = subprocess.run([nm, '-g', '--defined-only', os.path.join(lib_folder,
+                                                                                'libmorvel.a')],
+                                    capture_output=True, text=True).stdout.split('\n')
+            bare = sorted({f.split()[2] for f in listed if len(f.split()) == 3} -
+                          {n for n in (f.split()[2] for f in listed if len(f.split()) == 3)
+                           if n.startswith(('morvel_', '_ZN6morvel', '_ZNK6morvel'))})
+            r.check('libmorvel.a defines no global outside morvel_ and the namespace morvel',
+                    not bare, repr(bare[:8]))
         # What the header promises at the edges, by a program of its own.
         contract = os.path.join(work, 'contract')
         done = subprocess.run(['cc', '-std=c99', '-pedantic', '-Wall', '-Wextra', '-Werror',
