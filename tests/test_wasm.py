@@ -66,9 +66,10 @@ try:
         manifest = json.load(t.extractfile('package/package.json'))
     r.check('the package holds the module with its .wasm inside, the JavaScript face, its '
             'declarations, the README and the licence',
-            names == sorted('package/' + n for n in ('LICENSE', 'README.md', 'index.d.ts',
-                                                     'index.js', 'morvel_wasm.js',
-                                                     'package.json')), repr(names))
+            names == sorted('package/' + n for n in (
+                'LICENSE', 'README.md', 'index.d.ts', 'init.d.ts', 'face.js', 'face.cjs',
+                'index.js', 'init.js', 'index.cjs', 'morvel_wasm.js', 'package.json')),
+            repr(names))
     size = os.path.getsize(tarball)
     r.check('the package is small: %d KiB packed' % (size // 1024), size < 300 * 1024)
     r.check('package.json: an ES module of the version, with types and no scripts',
@@ -92,6 +93,61 @@ try:
             r.check('the Node checks run', False, tail_of(done))
             return [{} for _ in jobs]
         return json.loads(done.stdout)
+
+    # The forms without top-level await: require() in CommonJS, and
+    # 'morvel/init' bundled by esbuild for CommonJS, an IIFE and ES2020,
+    # each run in Node after init(); and the types, through tsc.
+    want_fragment = run('html5', b'int x; // c\n', ['--fragment']).stdout.decode()
+    use = ("m.init().then(() => process.stdout.write(m.highlight('int x; // c\\n', "
+           "{ fragment: true })))")
+    with open(os.path.join(project, 'use.cjs'), 'w') as f:
+        f.write("const m = require('morvel');\n" + use + ';\n')
+    with open(os.path.join(project, 'use.mjs'), 'w') as f:
+        f.write("import * as m from 'morvel/init';\n" + use + ';\n')
+    done = subprocess.run([node, 'use.cjs'], cwd=project, capture_output=True, text=True,
+                          timeout=300)
+    r.check("require('morvel') in CommonJS, after init()",
+            done.returncode == 0 and done.stdout == want_fragment, tail_of(done))
+    done = subprocess.run([node, 'use.mjs'], cwd=project, capture_output=True, text=True,
+                          timeout=300)
+    r.check("import from 'morvel/init', after init()",
+            done.returncode == 0 and done.stdout == want_fragment, tail_of(done))
+    esbuild = os.path.join(node_modules, '.bin', 'esbuild')
+    if not os.path.exists(esbuild):
+        missing('esbuild (npm, installed by the test command)', 'bundles of the package')
+    else:
+        for what, flags in (('CommonJS', ['--format=cjs', '--platform=node']),
+                            ('an IIFE', ['--format=iife', '--platform=node']),
+                            ('ES2020', ['--format=esm', '--target=es2020', '--platform=node'])):
+            bundle = os.path.join(project, 'bundle-%s.%s' % (
+                flags[0][9:], 'mjs' if 'esm' in flags[0] else 'cjs'))
+            done = subprocess.run([esbuild, 'use.mjs', '--bundle', '--log-level=error',
+                                   '--outfile=' + bundle, *flags], cwd=project,
+                                  capture_output=True, text=True, timeout=300)
+            if done.returncode == 0:
+                done = subprocess.run([node, bundle], cwd=work, capture_output=True, text=True,
+                                      timeout=300)
+            r.check("esbuild bundles 'morvel/init' as %s, and the bundle runs" % what,
+                    done.returncode == 0 and done.stdout == want_fragment, tail_of(done))
+    tsc = os.path.join(node_modules, 'typescript', 'bin', 'tsc')
+    if not os.path.exists(tsc):
+        missing('typescript (npm, installed by the test command)', 'the declarations')
+    else:
+        with open(os.path.join(project, 'types.mts'), 'w') as f:
+            f.write("import { Kind, tokens, type KindValue } from 'morvel';\n"
+                    "import { init } from 'morvel/init';\n"
+                    "const k: 1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 = tokens('int x;')[0].kind;\n"
+                    "const keyword: KindValue = Kind.KEYWORD;\n"
+                    "// @ts-expect-error: no kind is 10\n"
+                    "const none: KindValue = 10;\n"
+                    "const waited: Promise<void> = init();\n"
+                    "export { k, keyword, none, waited };\n")
+        done = subprocess.run([node, tsc, '--noEmit', '--strict', '--module', 'nodenext',
+                               '--moduleResolution', 'nodenext', '--target', 'es2022',
+                               'types.mts'], cwd=project, capture_output=True, text=True,
+                              timeout=300)
+        r.check('tsc: a span\'s kind is one of Kind\'s values; both entries typed',
+                done.returncode == 0, tail_of(done))
 
     # highlight and style against morvel-html5, on the suite's sources.
     with open(os.path.join(source_dir, 'docs', 'sample.cpp'), 'rb') as f:
@@ -260,17 +316,22 @@ try:
     if not chromium or not os.path.exists(playwright):
         missing('chromium and playwright-core', 'the package in the browser')
         r.finish()
-    shutil.copy(os.path.join(source_dir, 'tests', 'wasm', 'page.html'), project)
-    done = subprocess.run([node, os.path.join(source_dir, 'tests', 'wasm', 'browser.mjs'), project,
-                           playwright, chromium], capture_output=True, text=True, timeout=300,
-                          env=dict(os.environ, HOME=work))
-    seen = json.loads(done.stdout) if done.returncode == 0 and done.stdout else {}
     code = '#include <vector>\nint main() { return u\'\\u00e9\'; } // done\n'
     want = run('html5', code.encode('utf-8'), ['--fragment']).stdout.decode('utf-8')
-    r.check('Chromium: the page highlights its block on load as morvel-html5 does',
-            seen.get('block') == want and not seen.get('errors') and
-            'keyword:int' in seen.get('marks', []) and "char:u'\\u00e9'" in seen.get('marks', []),
-            'drawn %r, want %r' % (seen.get('block'), want) if seen else tail_of(done))
+    for name, what in (('page.html', 'the page highlights its block on load'),
+                       ('worker.html', "a module worker on 'morvel/init' answers the message "
+                                       'posted right after it was made')):
+        for part in (name, 'worker.mjs'):
+            shutil.copy(os.path.join(source_dir, 'tests', 'wasm', part), project)
+        done = subprocess.run([node, os.path.join(source_dir, 'tests', 'wasm', 'browser.mjs'),
+                               project, playwright, chromium, name], capture_output=True,
+                              text=True, timeout=300, env=dict(os.environ, HOME=work))
+        seen = json.loads(done.stdout) if done.returncode == 0 and done.stdout else {}
+        r.check('Chromium: %s as morvel-html5 does' % what,
+                seen.get('block') == want and not seen.get('errors') and
+                'keyword:int' in seen.get('marks', []) and
+                "char:u'\\u00e9'" in seen.get('marks', []),
+                'drawn %r, want %r' % (seen.get('block'), want) if seen else tail_of(done))
 finally:
     shutil.rmtree(work, ignore_errors=True)
 r.finish()

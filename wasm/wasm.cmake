@@ -20,15 +20,19 @@ target_link_options(morvel_wasm PRIVATE
 set(package ${PROJECT_BINARY_DIR}/package)
 configure_file(wasm/package/package.json ${package}/package.json @ONLY)
 set(tarball ${PROJECT_BINARY_DIR}/morvel-${PROJECT_VERSION}.tgz)
+# The face once, in face.js; the entries that load the module each their
+# way: index.js (top-level await), init.js (none), index.cjs (require).
+set(morvel_js_files face.js index.js init.js index.cjs index.d.ts init.d.ts README.md)
+list(TRANSFORM morvel_js_files PREPEND ${PROJECT_SOURCE_DIR}/wasm/package/
+     OUTPUT_VARIABLE morvel_js_sources)
 add_custom_command(OUTPUT ${tarball}
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/wasm/package/index.js
-          ${PROJECT_SOURCE_DIR}/wasm/package/index.d.ts ${PROJECT_SOURCE_DIR}/LICENSE ${package}/
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/wasm/package/README.md ${package}/
+  COMMAND ${CMAKE_COMMAND} -E copy ${morvel_js_sources} ${PROJECT_SOURCE_DIR}/LICENSE ${package}/
+  COMMAND ${CMAKE_COMMAND} -DFROM=${PROJECT_SOURCE_DIR}/wasm/package/face.js
+          -DTO=${package}/face.cjs -P ${PROJECT_SOURCE_DIR}/wasm/commonjs.cmake
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:morvel_wasm> ${package}/morvel_wasm.js
   COMMAND ${CMAKE_COMMAND} -E env npm_config_cache=${PROJECT_BINARY_DIR}/npm-cache
           ${MORVEL_NPM} pack --silent --pack-destination ${PROJECT_BINARY_DIR} ${package}
-  DEPENDS morvel_wasm ${package}/package.json wasm/package/index.js wasm/package/index.d.ts
-          wasm/package/README.md LICENSE
+  DEPENDS morvel_wasm ${package}/package.json ${morvel_js_sources} wasm/commonjs.cmake LICENSE
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   COMMENT "npm pack: morvel-${PROJECT_VERSION}.tgz"
   VERBATIM)

@@ -1,12 +1,13 @@
 // Serves a project that installed the package, opens its page in Chromium,
 // and writes the code block that the page's module made on load.
-// argv: the project's folder, playwright-core's index.mjs, Chromium.
+// argv: the project's folder, playwright-core's index.mjs, Chromium, and
+// the page (page.html by default).
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [root, playwrightPath, chromiumPath] = process.argv.slice(2);
+const [root, playwrightPath, chromiumPath, pageName = 'page.html'] = process.argv.slice(2);
 const { chromium } = await import(pathToFileURL(playwrightPath).href);
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript' };
 const server = createServer(async (request, response) => {
@@ -27,7 +28,7 @@ try {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(`http://127.0.0.1:${server.address().port}/page.html`);
+  await page.goto(`http://127.0.0.1:${server.address().port}/${pageName}`);
   await page.waitForSelector('body[data-done="yes"]', { timeout: 30000 }).catch(() => {});
   // What highlight gave, and what of it the page holds.
   const seen = await page.evaluate(() => ({

@@ -26,8 +26,11 @@ export interface Options {
   encoding?: string;
 }
 
+/** One of Kind's values. */
+export type KindValue = (typeof Kind)[keyof typeof Kind];
+
 export interface Span {
-  kind: number;
+  kind: KindValue;
   /** UTF-16 units for a string, bytes for a Uint8Array. */
   start: number;
   end: number;
@@ -44,3 +47,11 @@ export declare function tokens(code: string | Uint8Array, language?: Language,
 export declare function markdownItMorvel(md: unknown, options?: { idPrefix?: string }): void;
 /** The version of libmorvel inside. */
 export declare function version(): string;
+/**
+ * Settles when the calls work: at once for the ES module that
+ * import 'morvel' gives (its top-level await compiled the module), when the
+ * module is compiled for 'morvel/init' and for require('morvel').
+ */
+export declare const ready: Promise<void>;
+/** ready, as a call. */
+export declare function init(): Promise<void>;
