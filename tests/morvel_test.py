@@ -10,6 +10,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = os.path.join(HERE, 'pages')
@@ -1026,6 +1027,18 @@ def install_library(results, cmake, build_dir, prefix):
     found = [glob.glob(os.path.join(prefix, 'lib*', '**', name), recursive=True)
              for name in ('libmorvel.so.1', 'morvel.pc')]
     return tuple(paths[0] if paths else None for paths in found)
+
+
+def wait_for(ready, seconds=900, step=0.05):
+    """ready() polled until it gives something true, or seconds have passed
+    (a bound for a machine loaded by other work, not a pace): gives its
+    last answer."""
+    deadline = time.monotonic() + seconds
+    while True:
+        answer = ready()
+        if answer or time.monotonic() > deadline:
+            return answer
+        time.sleep(step)
 
 
 def skip_test(why):

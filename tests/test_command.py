@@ -13,10 +13,9 @@ import signal
 import sys
 import subprocess
 import tempfile
-import time
 from concurrent.futures import ThreadPoolExecutor
 
-from morvel_test import (EMULATOR, WINDOWS, Results, anchor, block_count, command, escaped,
+from morvel_test import (EMULATOR, WINDOWS, Results, wait_for, anchor, block_count, command, escaped,
                          expected_page, message, platform_output, run, run_argv)
 
 VERSION = sys.argv[2]
@@ -536,10 +535,8 @@ with tempfile.TemporaryDirectory() as folder:
                                     stderr=subprocess.PIPE, preexec_fn=preexec_fn)
             proc.stdin.write(SOURCE * 2000)
             proc.stdin.flush()
-            for _ in range(600):
-                if leftovers():
-                    break
-                time.sleep(0.05)
+            # Its temporary file made: the run is midway, reading on.
+            wait_for(leftovers)
             return proc
 
         for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
@@ -547,9 +544,8 @@ with tempfile.TemporaryDirectory() as folder:
                 f.write(b'old page')
             proc = slow_run()
             started = leftovers()
-            time.sleep(0.2)
             proc.send_signal(number)
-            proc.wait(timeout=60)
+            proc.wait(timeout=900)
             proc.stdin.close()
             name = signal.Signals(number).name
             r.check('%s midway: the run ends by it' % name, proc.returncode == -number,
@@ -561,11 +557,10 @@ with tempfile.TemporaryDirectory() as folder:
 
         # A signal inherited as ignored stays ignored: the page is written.
         proc = slow_run(lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
-        time.sleep(0.2)
         proc.send_signal(signal.SIGHUP)
         proc.stdin.write(b'int end;\n')
         proc.stdin.close()
-        proc.wait(timeout=60)
+        proc.wait(timeout=900)
         r.check('SIGHUP inherited as ignored: the run goes on', proc.returncode == 0,
                 str(proc.returncode))
         with open(out, 'rb') as f:

@@ -20,11 +20,10 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import urllib.parse
 import urllib.request
 
-from morvel_test import (HERE, PAGES, Results, note_skip, read_marked, run, unbalanced_lines,
+from morvel_test import (HERE, PAGES, Results, wait_for, note_skip, read_marked, run, unbalanced_lines,
                          unpicture)
 
 ROOT = os.path.dirname(HERE)
@@ -257,12 +256,13 @@ def main():
         server = subprocess.Popen(['lighttpd', '-D', '-f', os.path.join(folder, 'lighttpd.conf')],
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         try:
-            for _ in range(100):
+            def listening():
                 try:
                     socket.create_connection(('127.0.0.1', port), timeout=1).close()
-                    break
+                    return True
                 except OSError:
-                    time.sleep(0.1)
+                    return False
+            wait_for(listening, step=0.1)
             for name, data in FILES.items():
                 check_cgit(r, port, name, TEXT[name])
                 check_gitweb(r, port, name, data, xmllint)

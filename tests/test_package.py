@@ -302,15 +302,17 @@ try:
                    run('html5', args=[UTF8_SAMPLE], cwd=source_dir).stdout)
             r.check('outside git the packages take the newest file\'s time',
                     int(source_date_epoch(unpacked)) > 1e9, source_date_epoch(unpacked))
-            # The tarball's own tests pass, the quick native suite.
-            quick = os.path.join(unpacked, 'build-tests', 'quick')
-            script = ('cmake -S . -B "$0" -DMORVEL_TEST_PACKAGES=OFF -DMORVEL_WERROR=ON >/dev/null'
-                      ' && cmake --build "$0" --parallel >/dev/null && cd "$0" &&'
-                      ' ctest --output-on-failure')
-            done = subprocess.run(['sh', '-c', script, quick], cwd=unpacked, capture_output=True,
-                                  text=True, timeout=1500, env=dict(os.environ, CI=''))
+            # The tarball's own tests run in that build: the groups that
+            # hold its pages to the expected ones, whose files the tarball
+            # must hold (the whole suite runs on this tree).
+            ctest = os.path.join(os.path.dirname(cpack), 'ctest')
+            done = subprocess.run([ctest, '--output-on-failure', '-R',
+                                   '^(pages|scanner|command|lines|fuzz_seeds)$'],
+                                  cwd=os.path.join(unpacked, 'build'), capture_output=True,
+                                  text=True, timeout=3000, env=dict(os.environ, CI=''))
             r.check("the tarball's own tests pass", done.returncode == 0 and
-                    'tests passed' in done.stdout, done.stdout[-600:] + done.stderr[-400:])
+                    '100% tests passed, 0 tests failed out of 5' in done.stdout,
+                    done.stdout[-600:] + done.stderr[-400:])
             # What a user's checkout holds besides the source must stay out:
             # git, build folders, and what pip leaves in python/.
             for junk in ('.git/HEAD', 'build-other/HEAD',

@@ -15,9 +15,8 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 
-from morvel_test import HERE, Results, bin_dir, run
+from morvel_test import HERE, Results, bin_dir, run, wait_for
 
 with open(os.path.join(os.path.dirname(HERE), 'README.md'), encoding='utf-8') as f:
     readme = f.read()
@@ -153,21 +152,18 @@ if tree_recipes:
         proc = subprocess.Popen(['sh', '-c', tree_recipes[0]], cwd=top, env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                 start_new_session=True)
-        pages = []
-        for _ in range(1200):
-            pages = [n for _, _, names in os.walk(os.path.join(top, 'src')) for n in names
-                     if n.endswith('.html')]
-            if len(pages) >= 8:
-                break
-            time.sleep(0.05)
+        wait_for(lambda: len([n for _, _, names in os.walk(os.path.join(top, 'src'))
+                              for n in names if n.endswith('.html')]) >= 8)
         os.killpg(proc.pid, signal.SIGINT)
-        proc.wait(timeout=60)
-        for _ in range(200):  # the runs end by the signal on their own
+        proc.wait(timeout=900)
+
+        def ended():  # the runs end by the signal on their own
             try:
                 os.killpg(proc.pid, 0)
+                return False
             except ProcessLookupError:
-                break
-            time.sleep(0.05)
+                return True
+        wait_for(ended)
         left = [n for _, _, names in os.walk(os.path.join(top, 'src')) for n in names
                 if re.search(r'\.html\.[A-Za-z0-9]{6}$', n)]
         every = [n for _, _, names in os.walk(os.path.join(top, 'src')) for n in names

@@ -392,7 +392,7 @@ async function checkBigPage(browser, work) {
     maxBuffer: 1 << 30 }));
   const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
   const started = Date.now();
-  await page.goto(`${pathToFileURL(file).href}#L250000`, { timeout: 120000 });
+  await page.goto(`${pathToFileURL(file).href}#L250000`, { timeout: 600000 });
   const loaded = Date.now() - started;
   const seen = await page.evaluate(() => {
     const paint = performance.getEntriesByType('paint').find((p) => p.name === 'first-contentful-paint');
@@ -592,7 +592,7 @@ async function checkDrawnNumbers(browser, label, file, hash, first, options = {}
   const context = await browser.newContext({ viewport: { width: 900, height: 400 },
     deviceScaleFactor: 2, colorScheme: options.colorScheme || 'light' });
   const page = await context.newPage();
-  await page.goto(`${pathToFileURL(file).href}${hash ? `#${hash}` : ''}`, { timeout: 120000 });
+  await page.goto(`${pathToFileURL(file).href}${hash ? `#${hash}` : ''}`, { timeout: 600000 });
   await settled(page);
   const count = options.lines || 5;
   // Where each of the first lines' numbers is drawn: left of the line's

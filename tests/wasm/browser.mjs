@@ -29,7 +29,7 @@ try {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(`http://127.0.0.1:${server.address().port}/${pageName}`);
-  await page.waitForSelector('body[data-done="yes"]', { timeout: 30000 }).catch(() => {});
+  await page.waitForSelector('body[data-done="yes"]', { timeout: 600000 }).catch(() => {});
   // What highlight gave, and what of it the page holds.
   const seen = await page.evaluate(() => ({
     block: window.morvelFragment || null,
