@@ -61,6 +61,11 @@ FAULTS = [
      [('Token.Keyword', 'import'), ('Token.Comment.PreprocFile', '<vector>')]),
     ('a raw string over lines is one string', 'auto s = R"x(a\n"b)x";\n',
      [('Token.Literal.String', 'R"x(a\n"b)x"')]),
+    # Spans count code points, not UTF-16 units: a character past U+FFFF
+    # before a keyword leaves it whole.
+    ('a keyword after a character past U+FFFF', '"\U0001F600" int x;\n',
+     [('Token.Keyword', 'int'), ('Token.Name', 'x')]),
+    ('% is an operator', 'a % b;\n', [('Token.Operator', '%')]),
 ]
 
 work = tempfile.mkdtemp(prefix='python-', dir=build_dir)
@@ -218,6 +223,22 @@ try:
     r.check('a choice of the wrong type, or an unknown one, raises TypeError',
             [g.get('raised') for g in results[-2:]] == ['TypeError', 'TypeError'],
             repr(results[-2:]))
+    # A bool is no number; tab_size with replace_tabs names replace_tabs.
+    results = probe([{'do': 'highlight', 'code': 'x', 'choices': {'tab_size': True}},
+                     {'do': 'highlight', 'code': 'x', 'choices': {'first_line': False}},
+                     {'do': 'highlight', 'code': 'x',
+                      'choices': {'tab_size': 4, 'replace_tabs': 4}}])
+    r.check('tab_size=True and first_line=False raise TypeError; tab_size with replace_tabs '
+            'a ValueError naming replace_tabs',
+            [g.get('raised') for g in results] == ['TypeError', 'TypeError', 'ValueError'] and
+            'replace_tabs' in results[2].get('message', ''), repr(results))
+
+    # The interpreter's lock is let go while the library converts: another
+    # thread runs all through a long highlight.
+    (gil,) = probe([{'do': 'gil'}])
+    r.check('another thread runs during a long highlight (the longest pause %.3f s of %.3f s)' % (
+        gil.get('gap', -1), gil.get('took', -1)),
+        gil.get('took', 0) > 0.2 and gil.get('gap', 1e9) < gil['took'] / 2, repr(gil))
 
     # Threads, at once.
     sources = []
@@ -255,6 +276,11 @@ try:
         tokens = [tuple(t) for t in got.get('tokens') or []]
         r.check('the lexer: ' + what, all(w in tokens for w in want),
                 '%r not all in %r' % (want, tokens))
+    # With Pygments' default options (stripnl): the line ends go, the indent stays.
+    (got,) = probe([{'do': 'lex', 'lexer': 'morvel-cpp', 'code': '\n    int x;\n\n',
+                     'show': True, 'defaults': True}])
+    r.check("the lexer with Pygments' defaults keeps a first line's indent",
+            (got.get('tokens') or [[]])[0] == ['Token.Text.Whitespace', '    '], repr(got))
 
     # Live: a Sphinx project, built with warnings as errors, and the same
     # without the extension.
@@ -276,6 +302,7 @@ try:
             with open(os.path.join(project, 'index.rst'), 'w', encoding='utf-8') as f:
                 f.write('Title\n=====\n\n' + document +
                         '.. code-block:: c\n\n   int x = 1\'0;\n\n'
+                        '.. code-block:: h\n\n   // h \\  \n   int h_hidden;\n\n'
                         '.. literalinclude:: morvel.h\n   :language: c\n\n' +
                         '::\n\n   // by highlight_language \\\n   int also_hidden;\n')
             out = os.path.join(project, '_build')
@@ -301,6 +328,7 @@ try:
             ('import <vector>', '<span class="cpf">&lt;vector&gt;</span>'),
             ('a raw string over lines', '<span class="s">&quot;b)x&quot;</span>'),
             ('highlight_language: a literal block', '<span class="c1">int also_hidden;</span>'),
+            ('a code-block of h', '<span class="c1">int h_hidden;</span>'),
         ]
         for what, mark in marks:
             r.check('Sphinx with morvel.sphinx: ' + what, mark in with_it,
@@ -349,7 +377,8 @@ try:
                 {'cell_type': 'code', 'execution_count': None, 'id': 'a', 'metadata': {},
                  'outputs': [], 'source': FAULTS[0][1] + FAULTS[6][1]},
                 {'cell_type': 'markdown', 'id': 'b', 'metadata': {},
-                 'source': 'A fence:\n\n```cpp\n' + FAULTS[1][1] + '```\n'},
+                 'source': 'A fence:\n\n```cpp\n' + FAULTS[1][1] + '```\n\n'
+                           'One in capitals:\n\n```C++\n// C++ \\  \nint nb_hidden;\n```\n'},
             ]}
         path = os.path.join(work, 'notebook.ipynb')
         with open(path, 'w') as f:
@@ -365,6 +394,8 @@ try:
                 '<span class="c1">int hidden;</span>' in page and
                 '<span class="cpf">&lt;vector&gt;</span>' in page and
                 '<span class="sc">u&#39;\\u00e9&#39;</span>' in page, tail_of(done))
+        r.check('nbconvert: a fence named C++ in capitals is read as C++',
+                '<span class="c1">int nb_hidden;</span>' in page, tail_of(done))
         # A notebook as nbformat.v4.new_notebook() makes it, never run: no
         # language_info, no kernelspec; its C fence is still ours.
         bare = {'nbformat': 4, 'nbformat_minor': 5, 'metadata': {}, 'cells': [

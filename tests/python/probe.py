@@ -7,6 +7,7 @@ import random
 import re
 import sys
 import threading
+import time
 
 import morvel
 from pygments import lex
@@ -195,7 +196,8 @@ def run(job):
         if what == 'lex':
             # What the lexer gives, every character back; and what Pygments
             # makes of it, its line ends made LF.
-            lexer = get_lexer_by_name(job['lexer'], stripnl=False, ensurenl=False)
+            lexer = get_lexer_by_name(job['lexer']) if job.get('defaults') else \
+                get_lexer_by_name(job['lexer'], stripnl=False, ensurenl=False)
             given = list(lexer.get_tokens_unprocessed(job['code']))
             pairs = list(lex(job['code'], lexer))
             return {'joined': ''.join(v for _, _, v in given),
@@ -213,6 +215,21 @@ def run(job):
                 if ''.join(v for _, _, v in given) != text or any(t in Error for t, _ in pairs):
                     wrong.append(text)
             return {'count': len(texts), 'wrong': [ord(c) for t in wrong[:5] for c in t]}
+        if what == 'gil':
+            # The longest pause of this thread while another highlights.
+            # Long lines of names: the page is little more than the source,
+            # so that the work of the call is the library's.
+            code = ('abcdefgh ' * 100 + '\n') * 120000
+            done = []
+            worker = threading.Thread(target=lambda: done.append(morvel.highlight(code)))
+            start = time.monotonic()
+            worker.start()
+            last, gap = start, 0.0
+            while worker.is_alive():
+                now = time.monotonic()
+                gap, last = max(gap, now - last), now
+            worker.join()
+            return {'gap': gap, 'took': time.monotonic() - start}
         if what == 'span-property':
             return span_property(job['seed'], job['count'])
         if what == 'threads':
