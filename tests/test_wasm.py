@@ -225,7 +225,14 @@ try:
            ('title', {'lines': True, 'title': 'x'}, 'RangeError'),
            ('markLines', {'lines': True, 'markLines': '1'}, 'RangeError'),
            ('scheme', {'inlineStyle': True, 'scheme': 'dark'}, 'RangeError'),
-           ('lang', {'fragment': True, 'lang': 'en'}, 'RangeError')]
+           ('lang', {'fragment': True, 'lang': 'en'}, 'RangeError'),
+           # A choice is an own key of its table, a number a whole one, a
+           # string a string.
+           ('language', {'language': 'constructor'}, 'RangeError'),
+           ('scheme', {'scheme': 'toString'}, 'RangeError'),
+           ('tabSize', {'tabSize': 2.5}, 'RangeError'),
+           ('title', {'title': 5}, 'TypeError'),
+           ('encoding', {'encoding': ['utf-8']}, 'TypeError')]
     results = check([{'do': 'highlight', 'code': 'x', 'options': o} for _, o, _ in bad])
     wrong = [(name, got) for (name, _, kind), got in zip(bad, results)
              if got.get('raised') != kind or name not in got.get('message', '')]
@@ -256,16 +263,17 @@ try:
                                         {'kind': 2, 'start': 8, 'end': 12}], repr(results[7]))
 
     # Memory over many calls.
-    (memory,) = check([{'do': 'memory', 'calls': 100000}])
-    grown = memory.get('after', 0) - memory.get('before', 0)
-    r.check('memory after 100,000 calls stays flat (%+d bytes of buffers, rss %s)' % (
-        grown, memory.get('rss')), memory and grown <= 0, repr(memory))
+    (memory,) = check([{'do': 'memory', 'calls': 20000}])
+    grown = memory.get('grown', {})
+    r.check("the module's allocator holds not one byte more after 20,000 more calls of each "
+            'kind', len(grown) == 6 and not any(grown.values()), repr(memory))
 
     # markdown-it, through the plugin.
     markdown_here = os.path.exists(os.path.join(node_modules, 'markdown-it', 'index.mjs'))
     if not markdown_here:
         missing('markdown-it (npm, installed by the test command)', 'the markdown-it plugin')
     fences = [('c', 'c', 'int main(void) { return 0; }\n'),
+              ('C', 'c', 'bool b = true;\n'),
               ('cpp', 'c++', 'import <vector>;\nauto s = R"(a\n)";\n'),
               ('python', None, 'print("not C")\n'),
               ('c++', 'c++', "auto c = u'\\u00e9';\n"),
@@ -287,7 +295,7 @@ try:
             wrong.append(info)
     r.check('markdown-it: each C and C++ fence is the fragment with an id prefix of its own',
             not markdown_here or
-            (not wrong and block == 4), 'not found: %r in %r' % (wrong, html[:300]))
+            (not wrong and block == 5), 'not found: %r in %r' % (wrong, html[:300]))
     r.check("markdown-it: the other fences are markdown-it's", not markdown_here or
             '<pre><code class="language-python">print(&quot;not C&quot;)\n</code></pre>' in html and
             '<pre><code>plain\n</code></pre>' in html, html[-400:])

@@ -3,6 +3,8 @@
    Nothing is kept between calls. */
 #include <emscripten.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -133,6 +135,12 @@ EMSCRIPTEN_KEEPALIVE int morvel_js_check(int mode, int language, const char *enc
     fill(&o, mode, language, encoding, title, id_prefix, tab_size, replace_tabs, scheme, scope,
          lang, first_line, mark_lines, wrap, inline_style);
     return morvel_options_check(&o);
+}
+
+// The bytes the module's allocator holds now: what a call leaves behind
+// shows in it to the byte, whatever the heap's size.
+EMSCRIPTEN_KEEPALIVE unsigned long morvel_js_heap_in_use() {
+    return static_cast<unsigned long>(mallinfo().uordblks);
 }
 
 } // extern "C"

@@ -14,7 +14,7 @@ set_target_properties(morvel_wasm PROPERTIES OUTPUT_NAME morvel_wasm SUFFIX .js
 target_link_options(morvel_wasm PRIVATE
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createMorvel -sSINGLE_FILE=1
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
-  "-sEXPORTED_FUNCTIONS=['_malloc','_free','_morvel_free','_morvel_version','_morvel_js_highlight','_morvel_js_style','_morvel_js_tokens','_morvel_js_check']"
+  "-sEXPORTED_FUNCTIONS=['_malloc','_free','_morvel_free','_morvel_version','_morvel_js_highlight','_morvel_js_style','_morvel_js_tokens','_morvel_js_check','_morvel_js_heap_in_use']"
   "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString']")
 
 set(package ${PROJECT_BINARY_DIR}/package)

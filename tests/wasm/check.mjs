@@ -17,17 +17,28 @@ async function run(job) {
       case 'tokens-options': return { spans: morvel.tokens(codeOf(job), job.language, job.options) };
       case 'tokens': return { spans: morvel.tokens(codeOf(job), job.language) };
       case 'memory': {
-        // The same small conversion over and over: what the module holds
-        // stays flat.
+        // Each call, over and over, succeeding and failing: what the
+        // module's allocator holds after them is what it held before, to
+        // the byte. The face's own count, reached by its path (the same
+        // module instance as 'morvel', which imports it).
+        const face = await import(pathToFileURL(`${process.cwd()}/node_modules/morvel/face.js`).href);
         const code = 'int x = 1; // a comment\n"a string" \'c\' 0x1p3\n';
-        for (let i = 0; i < 10000; i += 1) morvel.highlight(code, { fragment: true });
-        const before = process.memoryUsage();
-        for (let i = 0; i < job.calls; i += 1) {
-          morvel.highlight(code, { fragment: true });
-          morvel.tokens(code);
+        const calls = {
+          highlight: () => morvel.highlight(code, { fragment: true }),
+          bytes: () => morvel.highlight(Uint8Array.of(0x82, 0xa0, 0x0a), { encoding: 'shift_jis' }),
+          tokens: () => morvel.tokens(code),
+          style: () => morvel.style({ scheme: 'dark' }),
+          refused: () => { try { morvel.highlight(code, { tabSize: 99 }); } catch { /* refused */ } },
+          version: () => morvel.version(),
+        };
+        const grown = {};
+        for (const [name, call] of Object.entries(calls)) {
+          for (let i = 0; i < 100; i += 1) call();
+          const before = face.heapInUse();
+          for (let i = 0; i < job.calls; i += 1) call();
+          grown[name] = face.heapInUse() - before;
         }
-        const after = process.memoryUsage();
-        return { before: before.arrayBuffers + before.external, after: after.arrayBuffers + after.external, rss: [before.rss, after.rss] };
+        return { grown };
       }
       case 'markdown': {
         // With the plugin (its options, a frozen env where asked) and

@@ -268,6 +268,12 @@ export function markdownItMorvel(md, options = {}) {
   };
 }
 
+/** The bytes the module's allocator holds: for the package's own tests. */
+export function heapInUse() {
+  loaded();
+  return wasm._morvel_js_heap_in_use();
+}
+
 /** The version of libmorvel inside. */
 export function version() {
   loaded();
