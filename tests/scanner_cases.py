@@ -414,6 +414,14 @@ HTML5_TEMPLATES = [
      b'/*' + b'\r' * 1000 + b'*/', b'{C}/*' + b'\r' * 999 + b'{/C}\r{C}*/{/C}'),
     ('a string spliced across a block edge', b'\n' * 999 + b'"a\\\nb"',
      b'\n' * 999 + b'{S}&quot;a\\{/}\n{S}b&quot;{/}'),
+    # A keyword over a splice with more blanks before its line end than a
+    # block holds, within the bound of a word's look.
+    ('a keyword over a splice after 4,100 blanks', b'in\\' + b' ' * 4100 + b'\nt x;',
+     b'{K}in\\' + b' ' * 4100 + b'\nt{/K} x;'),
+    ('a header name keeps its blanks before a splice', b'#include <a \\\nb.h>',
+     b'{D}#include{/} {S}&lt;a \\\nb.h&gt;{/}'),
+    ('a universal character name past U+10FFFF does not go on with a name',
+     b'int\\U00110000 x;', b'{K}int{/K}\\U00110000 x;'),
 ]
 HTML5_CASES = [(title, source, html5(template)) for title, source, template in HTML5_TEMPLATES]
 

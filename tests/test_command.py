@@ -207,6 +207,12 @@ def without_state(folder, names, in_dir):
           in_dir(folder, ['--first-line', '41', '-f', '--tab-size=4']),
           fragment(renumbered, PRE + b' style="tab-size:4">'))
     check('--first-line=1', in_dir(folder, ['--first-line=1']), PAGE)
+    # The most it takes: ten digits, the block's count one short of it.
+    check('--first-line=1000000000, the most', in_dir(folder, ['-f', '--first-line=1000000000'],
+                                                       b'x\ny\n'),
+          b'<pre class="code" tabindex="0" translate="no">\n<code><span class="lines d10">'
+          b'<span style="counter-reset:n 999999999"></span>' + anchor(1000000000) + b'x\n' +
+          anchor(1000000001) + b'y\n</span></code></pre>\n')
     chosen = b'" class="chosen" tabindex'
     check('--mark-lines=2-3,9', in_dir(folder, ['--mark-lines=2-3,9']),
           PAGE.replace(b'"#L2" tabindex', b'"#L2' + chosen).replace(b'"#L3" tabindex', b'"#L3' + chosen))
@@ -352,6 +358,12 @@ def without_state(folder, names, in_dir):
           message('html5', 'nope.cpp', 'No such file or directory'))
     check('missing FILE with -o', in_dir(folder, ['nope.cpp', '-o', 'never.html']), b'', 1,
           message('html5', 'nope.cpp', 'No such file or directory'))
+    # A name's controls, DEL among them, reach the terminal escaped.
+    for raw, shown in (('a\x7fb.c', 'a\\177b.c'), ('a\x01b.c', 'a\\001b.c'),
+                       ('a\x1b[2Jb.c', 'a\\033[2Jb.c')):
+        if not WINDOWS:
+            check('missing FILE %r' % raw, in_dir(folder, [raw]), b'', 1,
+                  message('html5', shown, 'No such file or directory'))
     os.makedirs(os.path.join(folder, 'folder'), exist_ok=True)
     if not WINDOWS:
         check('a folder as FILE', in_dir(folder, ['folder']), b'', 1,

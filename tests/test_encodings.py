@@ -212,6 +212,18 @@ r.same('an unknown encoding: usage error', (done.returncode, done.stdout, done.s
 done = page_of(b'x', ['-e'])
 r.check('-e needs a name', done.returncode == 2 and done.stdout == b'', repr(done.stderr))
 
+# What the bytes decide at their edges: a page as the encoding named
+# would give it.
+for title, data, decided in [
+        ('EUC-JP of box drawing alone (JIS row 8) is Japanese',
+         b'// \xa8\xa1\xa8\xa2\xa8\xa3\xa8\xa4\n', 'euc-jp'),
+        ('Shift_JIS of box drawing alone', b'// \x84\x9f\x84\xa0\x84\xa1\x84\xa2\n',
+         'shift_jis'),
+        ('UTF-8 with one bad byte after as many good sequences stays UTF-8',
+         b'// caf\xc3\xa9 \xff\n', 'utf-8')]:
+    auto, named = page_of(data, []), page_of(data, ['-e', decided])
+    r.check('detection: ' + title, auto.stdout == named.stdout,
+            repr(code_of(auto.stdout)[-120:]))
 # Bytes that the Windows runtime would take for text: Ctrl-Z, CR LF and
 # lone CRs read through, in a pipe and from a file, with UTF-16 and
 # Shift_JIS among them (the same pages as on Linux: the models' bytes).

@@ -66,6 +66,9 @@ TROJANS = [
     ('stretched string', 'if (strcmp(level, "user' + RLO + ' ' + LRI + '// Check if admin' + PDI +
      ' ' + LRI + '")) {}\n'),
     ('every control, each alone', ''.join('x%sy;\n' % chr(cp) for cp in sorted(BIDI_CONTROLS))),
+    # As many as the warnings name one by one, then one more.
+    ('exactly ten', '// ' + RLO * 10 + '\n'),
+    ('eleven', '// ' + RLO * 11 + '\n'),
 ]
 
 
@@ -126,6 +129,8 @@ ISO_CASES = [
     ('a stretch whose bytes close the string', b'const char *t = "' + QUOTED + b'";\n', '1:18'),
     ('a stretch whose bytes close the comment', b'/* ' + STAR_SLASH + b' */\n', '1:4'),
     ('a backslash in a string\'s stretch', b'"' + JIS + b'!\\' + ASCII + b'"\n', '1:2'),
+    ('a backslash in a character literal\'s stretch', b"int c = '" + JIS + b'!\\' + ASCII +
+     b"';\n", '1:10'),
     ('a backslash that would splice a line comment on', b'// ' + JIS + b'!\\\nint hidden;\n',
      '1:4'),
     ('a header name', b'#include <' + KANJI + b'>\n', '1:11'),
@@ -342,6 +347,19 @@ else:
             done = output_run('tmp/page.html', work)
             r.check('-o through one\'s own link in a sticky folder: followed',
                     done.returncode == 0 and open(path('secret'), 'rb').read() == PAGE,
+                    repr(done.stderr))
+            # The folder's owner's link is followed too, as the kernel follows
+            # it: a folder and its link of one other user.
+            os.mkdir(path('shared'))
+            os.chmod(path('shared'), 0o1777)
+            os.chown(path('shared'), 65534, 65534)
+            with open(path('theirs'), 'wb') as f:
+                f.write(b'theirs')
+            os.symlink('../theirs', path('shared', 'page.html'))
+            os.lchown(path('shared', 'page.html'), 65534, 65534)
+            done = output_run('shared/page.html', work)
+            r.check("-o through the sticky folder's owner's link: followed",
+                    done.returncode == 0 and open(path('theirs'), 'rb').read() == PAGE,
                     repr(done.stderr))
         else:
             r.skip('-o through a planted link', 'another user\'s link needs root to make')

@@ -699,6 +699,24 @@ async function checkPrintedLongLine(browser, work) {
     numbered.indexOf(3) > 3, `${JSON.stringify(numbered)}: ${JSON.stringify(text)}`);
 }
 
+// What a site's copy button takes from a --wrap page, whose lines are
+// elements of their own: the source, line for line, as without --wrap.
+async function checkWrapText(browser, work) {
+  const source = 'a\nint b; // c\n\nd\n';
+  const file = join(work, 'wrap-text.html');
+  writeFileSync(file, execFileSync(join(binDir, 'morvel-html5'), ['--wrap'],
+    { input: Buffer.from(source) }));
+  const page = await browser.newPage();
+  await page.goto(pathToFileURL(file).href);
+  const texts = await page.evaluate(() => {
+    const code = document.querySelector('pre.code code');
+    return { inner: code.innerText, content: code.textContent };
+  });
+  await page.close();
+  check('--wrap: innerText and textContent are the source, line for line',
+    texts.inner === source && texts.content === source, JSON.stringify(texts));
+}
+
 let passed = 0;
 let failed = 0;
 function check(label, ok, detail = '') {
@@ -798,6 +816,7 @@ try {
   await checkBigPage(browser, work);
   await checkNumbersAsDrawn(browser, work);
   await checkPrintedLongLine(browser, work);
+  await checkWrapText(browser, work);
   await checkChosenLines(browser, work);
   await checkWrap(browser, work);
   await checkFirstLine(browser, work);
