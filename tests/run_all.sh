@@ -134,7 +134,7 @@ elif ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, long) { return 
   clang++ -x c++ -fsanitize=fuzzer,address,undefined - -o /dev/null 2>/dev/null; then
   cannot "fuzzing: clang++ has no libFuzzer or sanitizer runtime (Debian: libclang-rt-dev)"
 elif ! { cmake -S . -B "$out/fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMORVEL_WERROR=ON -DMORVEL_FUZZ=ON -DBUILD_TESTING=OFF -DMORVEL_PYTHON_PACKAGE=OFF \
+  -DMORVEL_WERROR=ON -DMORVEL_FUZZ=ON -DMORVEL_PYTHON_PACKAGE=OFF \
   -DCMAKE_CXX_FLAGS="$fuzz" >/dev/null && cmake --build "$out/fuzz" -j "$jobs" --target fuzz_page; }; then
   failed "fuzzing: the fuzz target's build"
 else
