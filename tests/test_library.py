@@ -198,9 +198,14 @@ try:
             listed = subprocess.run([nm, '-g', '--defined-only', os.path.join(lib_folder,
                                                                                 'libmorvel.a')],
                                     capture_output=True, text=True).stdout.split('\n')
-            bare = sorted({f.split()[2] for f in listed if len(f.split()) == 3} -
-                          {n for n in (f.split()[2] for f in listed if len(f.split()) == 3)
-                           if n.startswith(('morvel_', '_ZN6morvel', '_ZNK6morvel'))})
+            # What the archive defines as its own: functions, data and
+            # inline variables, not the weak copies of the C++ library's
+            # templates that an unoptimised build keeps, nor a sanitizer's.
+            defined = {f.split()[2] for f in listed
+                       if len(f.split()) == 3 and f.split()[1] in 'TDBRGSu'}
+            bare = sorted(n for n in defined
+                          if not n.startswith(('morvel_', '_ZN6morvel', '_ZNK6morvel', '__odr_asan',
+                                               '__asan', '__ubsan')))
             r.check('libmorvel.a defines no global outside morvel_ and the namespace morvel',
                     not bare, repr(bare[:8]))
         # What the header promises at the edges, by a program of its own.
