@@ -215,7 +215,7 @@ MORVEL_API long morvel_tokens(const char *source, size_t length, const morvel_op
                               unsigned offsets, morvel_token *tokens, size_t room) {
     if ((source == nullptr && length != 0) || (tokens == nullptr && room != 0))
         return MORVEL_ERROR_ARGUMENT;
-    if (offsets > MORVEL_UTF16)
+    if ((offsets & ~static_cast<unsigned>(MORVEL_NAMES)) > MORVEL_UTF16)
         return MORVEL_ERROR_OFFSETS;
     choices_of_run run;
     if (const int code = prepare(options, run))

@@ -174,12 +174,20 @@ enum {
     MORVEL_NUMBER = 5,
     MORVEL_CHAR = 6,
     MORVEL_DIRECTIVE = 7,
-    MORVEL_BAD = 8,    /* bytes that are no text, one span each place */
-    MORVEL_CONTROL = 9 /* a control character or a bidirectional control */
+    MORVEL_BAD = 8,     /* bytes that are no text, one span each place */
+    MORVEL_CONTROL = 9, /* a control character or a bidirectional control */
+    /* Given only with MORVEL_NAMES: the code's own tokens, which the page
+       leaves unmarked. */
+    MORVEL_NAME = 10,       /* an identifier: no keyword, in no comment, literal or header name */
+    MORVEL_PUNCTUATION = 11 /* a punctuator, the longest that fits, digraphs among them */
 };
 
 /* How token offsets count. */
 enum { MORVEL_BYTES = 0, MORVEL_CODE_POINTS = 1, MORVEL_UTF16 = 2 };
+/* Added to offsets: the names and punctuators too (MORVEL_NAME,
+   MORVEL_PUNCTUATION), among the marked spans in the order of their
+   starts. A library before 1.1 refuses it with MORVEL_ERROR_OFFSETS. */
+#define MORVEL_NAMES 0x100
 
 typedef struct morvel_token {
     unsigned kind;

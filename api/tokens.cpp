@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api/memory_source.h"
+#include "api/names.h"
 #include "decode/decode.h"
 #include "page/sink.h"
 #include "scan/scan.h"
@@ -57,6 +58,7 @@ markup_profile token_profile(const markup_profile &language) {
 enum : unsigned char { READ_TEXT, READ_KIND, READ_MARKUP, READ_ENTITY, READ_SHOWN };
 
 constexpr std::size_t most_depth = 4;
+constexpr std::size_t no_span = static_cast<std::size_t>(-1);
 
 struct collector {
     morvel_token *tokens;
@@ -65,18 +67,29 @@ struct collector {
     bool utf_16;
     unsigned long long at; // characters, or UTF-16 units, shown so far
     unsigned char state;
-    char markup[24];
+    char markup[48];
     std::size_t markup_length;
     std::size_t open[most_depth]; // the spans open, innermost last
+    unsigned open_kind[most_depth];
     std::size_t depth;
+    // Names and punctuators, read in the code that no mark holds.
+    bool names;
+    code_reader reader;
+    std::size_t code_span; // the one the reader has open
+    std::uint32_t cp;      // a character's UTF-8 so far, in the code
+    unsigned cp_left;
+    unsigned long long cp_at;
+    char entity;
 };
 
 void open_span(collector &c, unsigned kind, bool nested_mark) {
     const std::size_t index = c.count++;
     if (index < c.room)
         c.tokens[index] = {kind, static_cast<std::size_t>(c.at), nested_mark ? 1u : 0u};
-    if (!nested_mark && c.depth < most_depth)
+    if (!nested_mark && c.depth < most_depth) {
+        c.open_kind[c.depth] = kind;
         c.open[c.depth++] = index;
+    }
 }
 
 void close_span(collector &c) {
@@ -85,6 +98,37 @@ void close_span(collector &c) {
     const std::size_t index = c.open[--c.depth];
     if (index < c.room)
         c.tokens[index].length = static_cast<std::size_t>(c.at) - c.tokens[index].start;
+    const unsigned kind = c.open_kind[c.depth];
+    c.reader.literal_end =
+        c.depth == 0 && (kind == MORVEL_STRING || kind == MORVEL_CHAR) ? c.at : no_span;
+    c.reader.literal_string = kind == MORVEL_STRING;
+}
+
+void found_code_span(void *context, unsigned kind, unsigned long long start) {
+    collector &c = *static_cast<collector *>(context);
+    c.code_span = c.count++;
+    if (c.code_span < c.room)
+        c.tokens[c.code_span] = {kind == CODE_NAME_SPAN ? static_cast<unsigned>(MORVEL_NAME)
+                                                        : static_cast<unsigned>(MORVEL_PUNCTUATION),
+                                 static_cast<std::size_t>(start), 0};
+}
+
+void closed_code_span(void *context, unsigned long long end) {
+    collector &c = *static_cast<collector *>(context);
+    if (c.code_span != no_span && c.code_span < c.room)
+        c.tokens[c.code_span].length = static_cast<std::size_t>(end) - c.tokens[c.code_span].start;
+}
+
+// A character shown in the code that no mark holds, at c.at.
+void code_character(collector &c, std::uint32_t cp, unsigned how) {
+    if (c.names && c.depth == 0)
+        read_code_character(c.reader, cp, how, c.at);
+}
+
+// The code text ends at c.at: a mark opens.
+void code_ends(collector &c) {
+    if (c.names && c.depth == 0)
+        end_code_text(c.reader, c.at);
 }
 
 bool starts(const collector &c, const char *text) {
@@ -98,6 +142,7 @@ int read_page(void *context, const char *bytes, std::size_t length) {
         const unsigned char b = static_cast<unsigned char>(bytes[i]);
         switch (c.state) {
         case READ_KIND:
+            code_ends(c);
             open_span(c, b, false);
             c.state = READ_TEXT;
             break;
@@ -108,8 +153,23 @@ int read_page(void *context, const char *bytes, std::size_t length) {
                 break;
             }
             c.state = READ_TEXT;
-            // A span of bad bytes or a control shows one character.
+            // A span of bad bytes or a control shows one character: in the
+            // code, a control that names its character goes on with a name.
             if (starts(c, "span class=\"bad\"") || starts(c, "span class=\"control\"")) {
+                static const char titled_control[] = "span class=\"control\" title=\"U+";
+                const bool titled = starts(c, titled_control);
+                std::uint32_t cp = 0;
+                for (std::size_t k = sizeof titled_control - 1; titled && k < c.markup_length;
+                     ++k) {
+                    const char h = c.markup[k];
+                    const int value = h >= '0' && h <= '9'   ? h - '0'
+                                      : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                             : -1;
+                    if (value < 0)
+                        break;
+                    cp = cp << 4 | static_cast<std::uint32_t>(value);
+                }
+                code_character(c, cp, titled ? SHOWN_CONTROL : SHOWN_OTHER);
                 open_span(c, starts(c, "span class=\"bad\"") ? MORVEL_BAD : MORVEL_CONTROL, true);
                 ++c.at;
                 c.state = READ_SHOWN;
@@ -122,8 +182,20 @@ int read_page(void *context, const char *bytes, std::size_t length) {
             }
             break;
         case READ_ENTITY:
-            if (b == ';')
+            if (c.entity == 0)
+                c.entity = static_cast<char>(b);
+            if (b == ';') {
+                // &lt; &gt; &amp; &quot;, the characters that markup reserves.
+                const std::uint32_t shown = c.entity == 'l'   ? '<'
+                                            : c.entity == 'g' ? '>'
+                                            : c.entity == 'a' ? '&'
+                                                              : '"';
+                const unsigned long long after = c.at;
+                --c.at;
+                code_character(c, shown, SHOWN_TEXT);
+                c.at = after;
                 c.state = READ_TEXT;
+            }
             break;
         default:
             if (b == TAG_OPEN) {
@@ -135,9 +207,26 @@ int read_page(void *context, const char *bytes, std::size_t length) {
                 c.state = READ_MARKUP;
             } else if (b == '&') {
                 ++c.at;
+                c.entity = 0;
                 c.state = READ_ENTITY;
             } else if ((b & 0xC0) != 0x80) {
+                if (b < 0x80) {
+                    code_character(c, b, SHOWN_TEXT);
+                } else {
+                    // A character from U+0080 up, told when its UTF-8 is whole.
+                    c.cp = b >= 0xF0 ? b & 0x07u : b >= 0xE0 ? b & 0x0Fu : b & 0x1Fu;
+                    c.cp_left = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+                    c.cp_at = c.at;
+                }
                 c.at += c.utf_16 && b >= 0xF0 ? 2 : 1;
+            } else if (c.cp_left != 0) {
+                c.cp = c.cp << 6 | (b & 0x3Fu);
+                if (--c.cp_left == 0) {
+                    const unsigned long long after = c.at;
+                    c.at = c.cp_at;
+                    code_character(c, c.cp, SHOWN_TEXT);
+                    c.at = after;
+                }
             }
             break;
         }
@@ -221,13 +310,21 @@ long collect_tokens(const char *source, std::size_t length, const choices_of_run
     collector c = {};
     c.tokens = tokens;
     c.room = tokens != nullptr ? room : 0;
+    c.names = (offsets & MORVEL_NAMES) != 0 && !run.profile->tokens->plain_text;
+    offsets &= ~static_cast<unsigned>(MORVEL_NAMES);
     c.utf_16 = offsets == MORVEL_UTF16;
     c.state = READ_TEXT;
+    c.reader.found = found_code_span;
+    c.reader.closed = closed_code_span;
+    c.reader.context = &c;
+    c.reader.c_rules = !run.profile->raw_strings;
+    c.reader.literal_end = no_span;
     memory_source in = {source, length};
     sink out;
     start_sink(out, {read_page, &c});
     scan_source(profile, scan, {read_memory, &in}, out);
     flush_sink(out);
+    code_ends(c);
     if (offsets == MORVEL_BYTES) {
         byte_walk w = {
             reinterpret_cast<const unsigned char *>(source), length, 0, 0, &report, {0, 0, false}};

@@ -430,6 +430,41 @@ void check_tokens(int language, bool detect, const std::uint8_t *source, std::si
     }
     if (counts[0] != counts[1] || counts[1] != counts[2])
         fail("the spans' count depends on how offsets count");
+    // With the names and punctuators: the marks the same, in order, each
+    // name or punctuator in the source and outside every mark.
+    long named[2];
+    std::vector<morvel_token> with_names[2];
+    for (unsigned offsets = MORVEL_BYTES; offsets <= MORVEL_CODE_POINTS; ++offsets) {
+        const unsigned asked = offsets | MORVEL_NAMES;
+        named[offsets] = morvel_tokens(text, size, &options, asked, nullptr, 0);
+        if (named[offsets] < counts[0])
+            fail("morvel_tokens with names gives fewer spans");
+        with_names[offsets].resize(static_cast<std::size_t>(named[offsets]) + 1);
+        if (morvel_tokens(text, size, &options, asked, with_names[offsets].data(),
+                          with_names[offsets].size()) != named[offsets])
+            fail("morvel_tokens with names counts otherwise with room");
+        with_names[offsets].resize(static_cast<std::size_t>(named[offsets]));
+        std::size_t marks = 0;
+        for (std::size_t i = 0; i < with_names[offsets].size(); ++i) {
+            const morvel_token &t = with_names[offsets][i];
+            if ((i != 0 && t.start < with_names[offsets][i - 1].start) ||
+                (offsets == MORVEL_BYTES && (t.start > size || t.length > size - t.start)) ||
+                t.kind < MORVEL_KEYWORD || t.kind > MORVEL_PUNCTUATION)
+                fail("a span with names out of order or outside the source");
+            if (t.kind == MORVEL_NAME || t.kind == MORVEL_PUNCTUATION) {
+                if (t.length == 0)
+                    fail("an empty name or punctuator");
+                continue;
+            }
+            const morvel_token &mark = by_offsets[offsets][marks++];
+            if (mark.kind != t.kind || mark.start != t.start || mark.length != t.length)
+                fail("the marks differ where names are asked for");
+        }
+        if (marks != by_offsets[offsets].size())
+            fail("the marks differ in number where names are asked for");
+    }
+    if (named[0] != named[1])
+        fail("the names' count depends on how offsets count");
     // The same marks however offsets count: the same kinds, empty where the
     // characters are none, and a bad or control span's one character (or
     // place of bad bytes) between one and four of the source's bytes,

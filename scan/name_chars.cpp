@@ -26,12 +26,6 @@ template <std::size_t size> bool within(const name_range (&table)[size], std::ui
     return false;
 }
 
-bool is_unicode_space(std::uint32_t cp) {
-    return cp == 0x85 || cp == 0xA0 || cp == 0x1680 || cp == 0x180E ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-           cp == 0x205F || cp == 0x3000;
-}
-
 int hex_value(int b) {
     if (b >= '0' && b <= '9')
         return b - '0';
@@ -107,6 +101,12 @@ name_char look_at_ucn(source &in, int c, std::size_t at, bool c_rules) {
 }
 
 } // namespace
+
+bool is_unicode_space(std::uint32_t cp) {
+    return cp == 0x85 || cp == 0xA0 || cp == 0x1680 || cp == 0x180E ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
+}
 
 bool is_name_start(std::uint32_t cp, bool c_rules) {
     return c_rules ? within(c_name_starts, cp) : within(cxx_name_starts, cp);

@@ -241,6 +241,9 @@ name_char look_at_name_char(source &in, int c, std::size_t at, bool c_rules);
 // Whether the character cp, from U+0080 up, may start a name.
 bool is_name_start(std::uint32_t cp, bool c_rules);
 
+// The Unicode spaces, which end a name as blanks do.
+bool is_unicode_space(std::uint32_t cp);
+
 // Writes c and the length - 1 bytes after it, which it reads.
 bool put_name_char(scanner &s, int c, std::size_t length);
 

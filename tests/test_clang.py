@@ -285,6 +285,40 @@ def known_limit(data, at, ours, clangs):
     return None
 
 
+# Clang's kinds that are no punctuator: its names, literals, comments and
+# what it reads as nothing it knows.
+NOT_PUNCTUATION = ('raw_identifier', 'numeric_constant', 'comment', 'unknown', 'eof')
+
+
+def code_classes(data, tokens, classes):
+    """Each byte's class with the code's own tokens: 'i' for a name, 'p' for
+    a punctuator, where the byte is in no mark; a splice's bytes are '-'
+    (a token's leading splices are clang's, no span's)."""
+    code = list(classes)
+    for kind, start, end in tokens:
+        if any(code[k] != '.' for k in range(start, end)):
+            continue
+        if kind == 'raw_identifier':
+            code[start:end] = 'i' * (end - start)
+        elif kind not in NOT_PUNCTUATION and not kind.endswith(('_literal', '_constant')):
+            code[start:end] = 'p' * (end - start)
+    return splices_out(data, code)
+
+
+def splices_out(data, code):
+    for m in SPLICE.finditer(data):
+        code[m.start():m.end()] = '-' * (m.end() - m.start())
+    return code
+
+
+def span_classes(data, spans):
+    code = ['.'] * len(data)
+    for kind, start, length in spans:
+        if kind in (10, 11):
+            code[start:start + length] = ('i' if kind == 10 else 'p') * length
+    return splices_out(data, code)
+
+
 def compare(r, title, data, tmp, c=False):
     path = os.path.join(tmp, 'source.c' if c else 'source.cpp')
     with open(path, 'wb') as f:
@@ -292,8 +326,28 @@ def compare(r, title, data, tmp, c=False):
     # Read as UTF-8, as clang reads it.
     done = run('html5', data, MODEL_ARGS['html5'] + (['-l', 'c'] if c else []))
     ours = page_classes(done.stdout, len(data))
-    clangs = reference_classes(data, clang_tokens(path, data, c),
-                               C_KEYWORD_SET if c else KEYWORD_SET, not c)
+    tokens = clang_tokens(path, data, c)
+    clangs = reference_classes(data, tokens, C_KEYWORD_SET if c else KEYWORD_SET, not c)
+    # The library's names and punctuators against clang's tokens, on all but
+    # the crafted soups: their hostile mixes of universal character names,
+    # splices and literals (the characters after an unclosed character
+    # literal, a splice inside punctuation) are read there otherwise, as the
+    # README's known limits say.
+    if SPANS and not title.startswith(('crafted soup', 'controls, splices and literals')):
+        listed = subprocess.run([SPANS, 'c' if c else 'c++', path], capture_output=True,
+                                text=True)
+        spans = [tuple(int(x) for x in line.split()) for line in listed.stdout.splitlines()]
+        theirs, mine = code_classes(data, tokens, clangs), span_classes(data, spans)
+        apart = [at for at in range(len(data)) if theirs[at] != mine[at] and
+                 (theirs[at] in 'ip' or mine[at] in 'ip') and theirs[at] not in '?~']
+        detail = ''
+        if apart:
+            at = apart[0]
+            lo, hi = max(0, at - 30), at + 30
+            detail = '%d bytes differ, first at %d:\n  source %r\n  spans  %s\n  clang  %s' % (
+                len(apart), at, data[lo:hi], ''.join(mine[lo:hi]), ''.join(theirs[lo:hi]))
+        r.check('%s%s: every name and punctuator as clang reads it' % (
+            title, ' (C)' if c else ''), listed.returncode == 0 and not apart, detail)
     differences = [at for at in range(len(data)) if ours[at] != clangs[at] and
                    known_limit(data, at, ours[at], clangs[at]) is None]
     detail = ''
@@ -388,10 +442,14 @@ def c_sources():
         yield 'crafted soup %d' % seed, crafted_soup(seed)
 
 
+SPANS = None
+
+
 def main():
-    global CLANG
+    global CLANG, SPANS
     CLANG = configured_tool(next((a.split('=', 1)[1] for a in sys.argv[2:]
                                   if a.startswith('--clang=')), ''), 'clang')
+    SPANS = next((a.split('=', 1)[1] for a in sys.argv[2:] if a.startswith('--spans=')), None)
     r = Results()
     with tempfile.TemporaryDirectory() as tmp:
         for title, data in sources():
