@@ -1,6 +1,8 @@
 #include "api/names.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "scan/scan_parts.h"
 
@@ -17,23 +19,49 @@ enum : unsigned char {
     READ_UCN,           // \u or \U: its digits to come
 };
 
-// Every punctuator of C and C++, digraphs among them.
-constexpr const char *punctuators[] = {
-    "{",  "}",  "[",  "]",   "(",   ")",   ";",  ":",  "?",  ".",  ",",  "~",   "!",    "+",   "-",
-    "*",  "/",  "%",  "^",   "&",   "|",   "=",  "<",  ">",  "#",  "::", "...", "->",   "->*", ".*",
-    "++", "--", "<<", ">>",  "<=",  ">=",  "==", "!=", "&&", "||", "+=", "-=",  "*=",   "/=",  "%=",
-    "^=", "&=", "|=", "<<=", ">>=", "<=>", "##", "<:", ":>", "<%", "%>", "%:",  "%:%:",
+// Every punctuator of C and C++, digraphs among them, with its length.
+struct punctuator {
+    char text[5];
+    std::size_t length;
+};
+constexpr punctuator punctuators[] = {
+    {"{", 1},   {"}", 1},    {"[", 1},   {"]", 1},  {"(", 1},   {")", 1},  {";", 1},  {":", 1},
+    {"?", 1},   {".", 1},    {",", 1},   {"~", 1},  {"!", 1},   {"+", 1},  {"-", 1},  {"*", 1},
+    {"/", 1},   {"%", 1},    {"^", 1},   {"&", 1},  {"|", 1},   {"=", 1},  {"<", 1},  {">", 1},
+    {"#", 1},   {"::", 2},   {"...", 3}, {"->", 2}, {"->*", 3}, {".*", 2}, {"++", 2}, {"--", 2},
+    {"<<", 2},  {">>", 2},   {"<=", 2},  {">=", 2}, {"==", 2},  {"!=", 2}, {"&&", 2}, {"||", 2},
+    {"+=", 2},  {"-=", 2},   {"*=", 2},  {"/=", 2}, {"%=", 2},  {"^=", 2}, {"&=", 2}, {"|=", 2},
+    {"<<=", 3}, {">>=", 3},  {"<=>", 3}, {"##", 2}, {"<:", 2},  {":>", 2}, {"<%", 2}, {"%>", 2},
+    {"%:", 2},  {"%:%:", 4},
 };
 
 // Whether text is a punctuator (whole), or the start of one.
 bool is_punctuator(const char *text, std::size_t length, bool whole) {
-    for (const char *p : punctuators) {
-        const std::size_t n = std::strlen(p);
-        if ((whole ? n == length : n >= length) && std::memcmp(p, text, length) == 0)
+    for (const punctuator &p : punctuators) {
+        if (whole ? p.length != length : p.length < length)
+            continue;
+        std::size_t k = 0;
+        while (k < length && p.text[k] == text[k])
+            ++k;
+        if (k == length)
             return true;
     }
     return false;
 }
+
+// What every character of the code is tested for: whether a punctuator
+// starts with it, and whether a longer one may.
+constexpr unsigned char punctuation_kind(std::size_t c) {
+    unsigned char kind = 0;
+    for (const punctuator &p : punctuators)
+        if (static_cast<unsigned char>(p.text[0]) == c)
+            kind = p.length > 1 ? 2 : kind > 1 ? kind : 1;
+    return kind;
+}
+template <std::size_t... k> constexpr auto punctuation_kinds(std::index_sequence<k...>) {
+    return std::array<unsigned char, sizeof...(k)>{punctuation_kind(k)...};
+}
+constexpr auto punctuation_start = punctuation_kinds(std::make_index_sequence<128>());
 
 bool is_blank(std::uint32_t cp) { return cp == ' ' || cp == '\t' || cp == '\f' || cp == '\v'; }
 
@@ -305,9 +333,13 @@ void read_one(code_reader &r, std::uint32_t cp, unsigned how, unsigned long long
         start_name(r, at, cp, how);
         return;
     }
-    const char one = static_cast<char>(cp);
-    if (text && cp < 0x80 && is_punctuator(&one, 1, true)) {
-        r.punctuation[0] = one;
+    const unsigned char kind = text && cp < 0x80 ? punctuation_start[cp] : 0;
+    if (kind == 1) {
+        // One that no longer punctuator starts with: told at once.
+        r.found(r.context, CODE_PUNCTUATION_SPAN, at);
+        r.closed(r.context, at + 1);
+    } else if (kind == 2) {
+        r.punctuation[0] = static_cast<char>(cp);
         r.punctuation_length = 1;
         r.punctuation_at = at;
     }

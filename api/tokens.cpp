@@ -120,14 +120,14 @@ void closed_code_span(void *context, unsigned long long end) {
 }
 
 // A character shown in the code that no mark holds, at c.at.
-void code_character(collector &c, std::uint32_t cp, unsigned how) {
-    if (c.names && c.depth == 0)
+template <bool names> void code_character(collector &c, std::uint32_t cp, unsigned how) {
+    if (names && c.depth == 0)
         read_code_character(c.reader, cp, how, c.at);
 }
 
 // The code text ends at c.at: a mark opens.
-void code_ends(collector &c) {
-    if (c.names && c.depth == 0)
+template <bool names> void code_ends(collector &c) {
+    if (names && c.depth == 0)
         end_code_text(c.reader, c.at);
 }
 
@@ -136,13 +136,14 @@ bool starts(const collector &c, const char *text) {
     return c.markup_length >= n && std::memcmp(c.markup, text, n) == 0;
 }
 
-int read_page(void *context, const char *bytes, std::size_t length) {
+// The page read back, the code's names and punctuators too where asked.
+template <bool names> int read_page(void *context, const char *bytes, std::size_t length) {
     collector &c = *static_cast<collector *>(context);
     for (std::size_t i = 0; i < length; ++i) {
         const unsigned char b = static_cast<unsigned char>(bytes[i]);
         switch (c.state) {
         case READ_KIND:
-            code_ends(c);
+            code_ends<names>(c);
             open_span(c, b, false);
             c.state = READ_TEXT;
             break;
@@ -169,7 +170,7 @@ int read_page(void *context, const char *bytes, std::size_t length) {
                         break;
                     cp = cp << 4 | static_cast<std::uint32_t>(value);
                 }
-                code_character(c, cp, titled ? SHOWN_CONTROL : SHOWN_OTHER);
+                code_character<names>(c, cp, titled ? SHOWN_CONTROL : SHOWN_OTHER);
                 open_span(c, starts(c, "span class=\"bad\"") ? MORVEL_BAD : MORVEL_CONTROL, true);
                 ++c.at;
                 c.state = READ_SHOWN;
@@ -192,7 +193,7 @@ int read_page(void *context, const char *bytes, std::size_t length) {
                                                               : '"';
                 const unsigned long long after = c.at;
                 --c.at;
-                code_character(c, shown, SHOWN_TEXT);
+                code_character<names>(c, shown, SHOWN_TEXT);
                 c.at = after;
                 c.state = READ_TEXT;
             }
@@ -209,9 +210,13 @@ int read_page(void *context, const char *bytes, std::size_t length) {
                 ++c.at;
                 c.entity = 0;
                 c.state = READ_ENTITY;
+            } else if (!names || c.depth != 0) {
+                // The fast way, where no name is asked for.
+                if ((b & 0xC0) != 0x80)
+                    c.at += c.utf_16 && b >= 0xF0 ? 2 : 1;
             } else if ((b & 0xC0) != 0x80) {
                 if (b < 0x80) {
-                    code_character(c, b, SHOWN_TEXT);
+                    code_character<names>(c, b, SHOWN_TEXT);
                 } else {
                     // A character from U+0080 up, told when its UTF-8 is whole.
                     c.cp = b >= 0xF0 ? b & 0x07u : b >= 0xE0 ? b & 0x0Fu : b & 0x1Fu;
@@ -224,7 +229,7 @@ int read_page(void *context, const char *bytes, std::size_t length) {
                 if (--c.cp_left == 0) {
                     const unsigned long long after = c.at;
                     c.at = c.cp_at;
-                    code_character(c, c.cp, SHOWN_TEXT);
+                    code_character<names>(c, c.cp, SHOWN_TEXT);
                     c.at = after;
                 }
             }
@@ -247,7 +252,10 @@ struct byte_walk {
 
 std::size_t byte_at(byte_walk &w, unsigned long long character) {
     while (w.shown < character && w.at < w.length) {
-        const decode_step step = decode_step_as_read(*w.report, w.iso, w.bytes, w.length, w.at);
+        const decode_step step =
+            w.report->iso_guarded
+                ? decode_step_as_read(*w.report, w.iso, w.bytes, w.length, w.at)
+                : decode_step_at(w.report->encoding, w.iso, w.bytes + w.at, w.length - w.at);
         w.at += step.length != 0 ? step.length : 1;
         w.shown += step.shown ? 1 : 0;
     }
@@ -258,7 +266,9 @@ std::size_t byte_at(byte_walk &w, unsigned long long character) {
 // (an escape between sets), which belongs to no mark.
 std::size_t start_at(byte_walk &w, unsigned long long character) {
     byte_at(w, character);
-    while (w.at < w.length) {
+    // Only ISO-2022-JP has steps that show nothing.
+    while ((w.report->encoding == ENCODING_ISO_2022_JP || w.report->iso_guarded) &&
+           w.at < w.length) {
         iso_reading iso = w.iso;
         const decode_step step = decode_step_as_read(*w.report, iso, w.bytes, w.length, w.at);
         if (step.shown || step.length == 0)
@@ -321,10 +331,11 @@ long collect_tokens(const char *source, std::size_t length, const choices_of_run
     c.reader.literal_end = no_span;
     memory_source in = {source, length};
     sink out;
-    start_sink(out, {read_page, &c});
+    start_sink(out, {c.names ? read_page<true> : read_page<false>, &c});
     scan_source(profile, scan, {read_memory, &in}, out);
     flush_sink(out);
-    code_ends(c);
+    if (c.names)
+        code_ends<true>(c);
     if (offsets == MORVEL_BYTES) {
         byte_walk w = {
             reinterpret_cast<const unsigned char *>(source), length, 0, 0, &report, {0, 0, false}};
