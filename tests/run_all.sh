@@ -237,9 +237,12 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null; t
     trap 'cp -p "$kept"/*.exe "$windows/"' EXIT
     cp "$windows/morvel-html32.exe" "$windows/morvel-xhtml10.exe"
     cp "$windows/morvel-xhtml11.exe" "$windows/morvel-html5.exe"
-    for group in pages scanner errors pathological random command lines; do
-      echo "   canary: $group"
-      if (cd "$windows" && MORVEL_SKIP_LOG= ctest -R "^$group\$" >/dev/null 2>&1); then
+    # The groups at once, each of which must be among the failed.
+    groups="pages scanner errors pathological random command lines"
+    (cd "$windows" && MORVEL_SKIP_LOG= ctest -j "$jobs" -R "^($(echo $groups | tr ' ' '|'))\$" \
+      >"$out/windows-canary.log" 2>&1)
+    for group in $groups; do
+      if ! grep -Eq "^[[:space:]]*[0-9]+ - $group \((Failed|Timeout)\)" "$out/windows-canary.log"; then
         failed "the Windows $group test passed on programs that write the wrong pages"
       fi
     done
