@@ -174,50 +174,9 @@ void spliced(code_reader &r) {
     r.state = r.name_before ? READ_NAME : READ_OUT;
 }
 
-// After \u or \U: a digit, a brace, or what shows there is none.
-void read_ucn(code_reader &r, std::uint32_t cp, unsigned how, unsigned long long at) {
-    const bool braced = r.digits_left == 0;
-    const bool text = how == SHOWN_TEXT;
-    const int digit = text ? hex_of(cp) : -1;
-    bool whole = false;
-    if (braced && r.kept_count == 1 && text && cp == '{') {
-        // \u{: its digits to come
-    } else if (braced && r.kept_count == 1) {
-        // \u and a digit: four of them
-        if (digit < 0)
-            goto none;
-        r.digits_left = 3;
-        r.value = static_cast<std::uint32_t>(digit);
-    } else if (braced && text && cp == '}' && r.kept_count > 2) {
-        whole = true;
-    } else if (digit >= 0 && r.kept_count + 1 < sizeof r.kept &&
-               (!braced || (r.value & 0xF0000000u) == 0)) {
-        r.value = r.value << 4 | static_cast<std::uint32_t>(digit);
-        whole = !braced && --r.digits_left == 0;
-    } else {
-        goto none;
-    }
-    r.kept[r.kept_count] = static_cast<unsigned char>(cp);
-    r.kept_at[r.kept_count++] = at;
-    if (!whole)
-        return;
-    r.kept_count = 0;
-    if (is_name_value(r.value)) {
-        if (r.name_before) {
-            r.state = READ_NAME;
-            r.after_splice = false;
-        } else if (is_name_start(r.value, r.c_rules)) {
-            start_name(r, r.backslash_at, '\\', SHOWN_TEXT);
-        } else {
-            r.state = READ_OUT;
-        }
-        return;
-    }
-    backslash_alone(r);
-    return;
-none : {
-    // No universal character name: the backslash alone, and what came
-    // after it read again.
+// No universal character name after all: the backslash alone, and what
+// came after it read again, cp last.
+void no_ucn(code_reader &r, std::uint32_t cp, unsigned how, unsigned long long at) {
     backslash_alone(r);
     unsigned char kept[sizeof r.kept];
     unsigned long long kept_at[sizeof r.kept];
@@ -229,6 +188,47 @@ none : {
         read_one(r, kept[k], SHOWN_TEXT, kept_at[k]);
     read_one(r, cp, how, at);
 }
+
+// After \u or \U: a digit, a brace, or what shows there is none.
+void read_ucn(code_reader &r, std::uint32_t cp, unsigned how, unsigned long long at) {
+    const bool braced = r.digits_left == 0;
+    const bool text = how == SHOWN_TEXT;
+    const int digit = text ? hex_of(cp) : -1;
+    bool whole = false;
+    if (braced && r.kept_count == 1 && text && cp == '{') {
+        // \u{: its digits to come
+    } else if (braced && r.kept_count == 1) {
+        // \u and a digit: four of them
+        if (digit < 0)
+            return no_ucn(r, cp, how, at);
+        r.digits_left = 3;
+        r.value = static_cast<std::uint32_t>(digit);
+    } else if (braced && text && cp == '}' && r.kept_count > 2) {
+        whole = true;
+    } else if (digit >= 0 && r.kept_count + 1 < sizeof r.kept &&
+               (!braced || (r.value & 0xF0000000u) == 0)) {
+        r.value = r.value << 4 | static_cast<std::uint32_t>(digit);
+        whole = !braced && --r.digits_left == 0;
+    } else {
+        return no_ucn(r, cp, how, at);
+    }
+    r.kept[r.kept_count] = static_cast<unsigned char>(cp);
+    r.kept_at[r.kept_count++] = at;
+    if (!whole)
+        return;
+    r.kept_count = 0;
+    if (!is_name_value(r.value)) {
+        backslash_alone(r);
+        return;
+    }
+    if (r.name_before) {
+        r.state = READ_NAME;
+        r.after_splice = false;
+    } else if (is_name_start(r.value, r.c_rules)) {
+        start_name(r, r.backslash_at, '\\', SHOWN_TEXT);
+    } else {
+        r.state = READ_OUT;
+    }
 }
 
 void read_one(code_reader &r, std::uint32_t cp, unsigned how, unsigned long long at) {
