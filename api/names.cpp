@@ -70,32 +70,7 @@ bool is_ascii_word(std::uint32_t cp, bool first) {
            (!first && cp >= '0' && cp <= '9');
 }
 
-int hex_of(std::uint32_t cp) {
-    if (cp >= '0' && cp <= '9')
-        return static_cast<int>(cp - '0');
-    if (cp >= 'a' && cp <= 'f')
-        return static_cast<int>(cp - 'a' + 10);
-    if (cp >= 'A' && cp <= 'F')
-        return static_cast<int>(cp - 'A' + 10);
-    return -1;
-}
-
-// A universal character name's value that a name may hold; any other the
-// compiler reads alone.
-bool is_name_value(std::uint32_t cp) {
-    return cp >= 0xA0 && !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF && !is_unicode_space(cp);
-}
-
 void read_one(code_reader &r, std::uint32_t cp, unsigned how, unsigned long long at);
-
-bool is_standard_suffix(const char *name, std::size_t length) {
-    static constexpr const char *suffixes[] = {"s",   "sv", "if", "i",  "il", "h",
-                                               "min", "ms", "us", "ns", "y",  "d"};
-    for (const char *suffix : suffixes)
-        if (std::strlen(suffix) == length && std::memcmp(suffix, name, length) == 0)
-            return true;
-    return false;
-}
 
 // A name that starts at at: told, or a literal's suffix and not.
 void start_name(code_reader &r, unsigned long long at, std::uint32_t cp, unsigned how) {
@@ -193,7 +168,7 @@ void no_ucn(code_reader &r, std::uint32_t cp, unsigned how, unsigned long long a
 void read_ucn(code_reader &r, std::uint32_t cp, unsigned how, unsigned long long at) {
     const bool braced = r.digits_left == 0;
     const bool text = how == SHOWN_TEXT;
-    const int digit = text ? hex_of(cp) : -1;
+    const int digit = text && cp < 0x80 ? hex_value(static_cast<int>(cp)) : -1;
     bool whole = false;
     if (braced && r.kept_count == 1 && text && cp == '{') {
         // \u{: its digits to come

@@ -7,6 +7,7 @@
 #include "decode/decode.h"
 #include "page/sink.h"
 #include "scan/scan.h"
+#include "scan/scan_parts.h"
 
 // The spans come from the page writer itself, so that they are the page's
 // marks by construction: the scan runs with a profile whose tags are two
@@ -115,7 +116,7 @@ void found_code_span(void *context, unsigned kind, unsigned long long start) {
 
 void closed_code_span(void *context, unsigned long long end) {
     collector &c = *static_cast<collector *>(context);
-    if (c.code_span != no_span && c.code_span < c.room)
+    if (c.code_span < c.room)
         c.tokens[c.code_span].length = static_cast<std::size_t>(end) - c.tokens[c.code_span].start;
 }
 
@@ -162,10 +163,7 @@ template <bool names> int read_page(void *context, const char *bytes, std::size_
                 std::uint32_t cp = 0;
                 for (std::size_t k = sizeof titled_control - 1; titled && k < c.markup_length;
                      ++k) {
-                    const char h = c.markup[k];
-                    const int value = h >= '0' && h <= '9'   ? h - '0'
-                                      : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                                             : -1;
+                    const int value = hex_value(static_cast<unsigned char>(c.markup[k]));
                     if (value < 0)
                         break;
                     cp = cp << 4 | static_cast<std::uint32_t>(value);

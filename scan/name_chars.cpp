@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "scan/name_tables.h"
 #include "scan/scan_parts.h"
@@ -24,16 +25,6 @@ template <std::size_t size> bool within(const name_range (&table)[size], std::ui
             return true;
     }
     return false;
-}
-
-int hex_value(int b) {
-    if (b >= '0' && b <= '9')
-        return b - '0';
-    if (b >= 'a' && b <= 'f')
-        return b - 'a' + 10;
-    if (b >= 'A' && b <= 'F')
-        return b - 'A' + 10;
-    return -1;
 }
 
 // A UTF-8 sequence from lead byte c on, as strictly as the compiler decodes.
@@ -93,14 +84,37 @@ name_char look_at_ucn(source &in, int c, std::size_t at, bool c_rules) {
     }
     // Past its last byte.
     k = k + 1 - at;
-    // One that names a basic or control character, a surrogate, a space or
-    // no character is no part of a name: the compiler reads it alone.
-    if (cp < 0xA0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF || is_unicode_space(cp))
+    if (!is_name_value(cp))
         return {k, false, false};
     return {k, true, is_name_start(cp, c_rules)};
 }
 
 } // namespace
+
+int hex_value(int b) {
+    if (b >= '0' && b <= '9')
+        return b - '0';
+    if (b >= 'a' && b <= 'f')
+        return b - 'a' + 10;
+    if (b >= 'A' && b <= 'F')
+        return b - 'A' + 10;
+    return -1;
+}
+
+bool is_name_value(std::uint32_t cp) {
+    // One that names a basic or control character, a surrogate, a space or
+    // no character is no part of a name: the compiler reads it alone.
+    return cp >= 0xA0 && !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF && !is_unicode_space(cp);
+}
+
+bool is_standard_suffix(const char *name, std::size_t length) {
+    static constexpr const char *suffixes[] = {"s",   "sv", "if", "i",  "il", "h",
+                                               "min", "ms", "us", "ns", "y",  "d"};
+    for (const char *suffix : suffixes)
+        if (std::strlen(suffix) == length && std::memcmp(suffix, name, length) == 0)
+            return true;
+    return false;
+}
 
 bool is_unicode_space(std::uint32_t cp) {
     return cp == 0x85 || cp == 0xA0 || cp == 0x1680 || cp == 0x180E ||

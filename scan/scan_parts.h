@@ -244,6 +244,15 @@ bool is_name_start(std::uint32_t cp, bool c_rules);
 // The Unicode spaces, which end a name as blanks do.
 bool is_unicode_space(std::uint32_t cp);
 
+// A hex digit's value, or -1.
+int hex_value(int b);
+
+// Whether a universal character name's value may be part of a name.
+bool is_name_value(std::uint32_t cp);
+
+// The suffixes that the standard library gives string literals: "x"sv.
+bool is_standard_suffix(const char *name, std::size_t length);
+
 // Writes c and the length - 1 bytes after it, which it reads.
 bool put_name_char(scanner &s, int c, std::size_t length);
 

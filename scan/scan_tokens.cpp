@@ -1268,15 +1268,6 @@ int scan_literal(const token_rules &r, scanner &s, int c, unsigned char closing_
 
 // The suffixes of the standard library, which the compiler takes after a
 // string literal although they do not start with "_" (operator""if).
-bool is_standard_suffix(const char *name, std::size_t length) {
-    static constexpr const char *suffixes[] = {"s",   "sv", "if", "i",  "il", "h",
-                                               "min", "ms", "us", "ns", "y",  "d"};
-    for (const char *suffix : suffixes)
-        if (std::strlen(suffix) == length && std::memcmp(suffix, name, length) == 0)
-            return true;
-    return false;
-}
-
 // After a literal, c and what follows: the name that is its suffix, as the
 // compiler takes one ("_" first, or after a string a standard suffix), is
 // ordinary text whatever it spells ("x"if, operator""if, 'a'_c). Gives the
