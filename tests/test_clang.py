@@ -340,24 +340,23 @@ def compare(r, title, data, tmp, c=False):
         theirs, mine = code_classes(data, tokens, clangs), span_classes(data, spans)
         apart = [at for at in range(len(data)) if theirs[at] != mine[at] and
                  (theirs[at] in 'ip' or mine[at] in 'ip') and theirs[at] not in '?~']
-        detail = ''
-        if apart:
-            at = apart[0]
-            lo, hi = max(0, at - 30), at + 30
-            detail = '%d bytes differ, first at %d:\n  source %r\n  spans  %s\n  clang  %s' % (
-                len(apart), at, data[lo:hi], ''.join(mine[lo:hi]), ''.join(theirs[lo:hi]))
         r.check('%s%s: every name and punctuator as clang reads it' % (
-            title, ' (C)' if c else ''), listed.returncode == 0 and not apart, detail)
+            title, ' (C)' if c else ''), listed.returncode == 0 and not apart,
+            first_apart(data, apart, 'spans', mine, theirs))
     differences = [at for at in range(len(data)) if ours[at] != clangs[at] and
                    known_limit(data, at, ours[at], clangs[at]) is None]
-    detail = ''
-    if differences:
-        at = differences[0]
-        lo, hi = max(0, at - 30), at + 30
-        detail = '%d bytes differ, first at %d:\n  source %r\n  page   %s\n  clang  %s' % (
-            len(differences), at, data[lo:hi], ''.join(ours[lo:hi]), ''.join(clangs[lo:hi]))
     r.check('%s%s: every byte as clang reads it' % (title, ' (C)' if c else ''), not differences,
-            detail)
+            first_apart(data, differences, 'page', ours, clangs))
+
+
+def first_apart(data, apart, what, ours, clangs):
+    """Where the two readings first part, the source and both around it."""
+    if not apart:
+        return ''
+    at = apart[0]
+    lo, hi = max(0, at - 30), at + 30
+    return '%d bytes differ, first at %d:\n  source %r\n  %-6s %s\n  clang  %s' % (
+        len(apart), at, data[lo:hi], what, ''.join(ours[lo:hi]), ''.join(clangs[lo:hi]))
 
 
 def sources():
