@@ -7,6 +7,7 @@
 #include "api/options.h"
 #include "api/tokens.h"
 #include "decode/decode.h"
+#include "page/links.h"
 #include "page/page.h"
 
 // The library's face: each call checks its choices, runs the page writer
@@ -19,7 +20,7 @@ namespace morvel {
 namespace {
 
 // The struct of the first release: later ones add fields after its own.
-constexpr std::size_t first_options_size = sizeof(morvel_options);
+constexpr std::size_t first_options_size = offsetof(morvel_options, links);
 
 // A caller built with an older header passes a shorter struct: what it
 // does not hold keeps its default. Null is the defaults.
@@ -91,7 +92,21 @@ int run_page(const choices_of_run &run, page_reader in, page_writer out, morvel_
     decode_report found = {};
     page_choices page = run.page;
     page.decoding.report = report != nullptr ? &found : nullptr;
-    const stream_errors errors = write_page(*run.profile, page, in, out);
+    if (run.link_count == 0) {
+        const stream_errors errors = write_page(*run.profile, page, in, out);
+        if (report != nullptr)
+            give_report(found, report);
+        return code_of(errors);
+    }
+    // The filter holds a block of the page: no room for it on a thread's stack.
+    link_filter *filter = static_cast<link_filter *>(std::malloc(sizeof(link_filter)));
+    if (filter == nullptr)
+        return MORVEL_ERROR_MEMORY;
+    start_link_filter(*filter, out, run.links, run.link_count);
+    stream_errors errors = write_page(*run.profile, page, in, {write_through_links, filter});
+    if (finish_link_filter(*filter) != 0 && errors.write_error == 0)
+        errors.write_error = filter->error;
+    std::free(filter);
     if (report != nullptr)
         give_report(found, report);
     return code_of(errors);
@@ -264,7 +279,9 @@ MORVEL_API const char *morvel_strerror(int code) {
     case MORVEL_ERROR_COMBINATION:
         return "choices that do not go together: lines with title, id_prefix, tab_size, "
                "first_line, lang, mark_lines or wrap; inline_style with scheme, first_line, "
-               "mark_lines or wrap; fragment with lang";
+               "mark_lines or wrap; fragment with lang; links with lines or replace_tabs";
+    case MORVEL_ERROR_LINKS:
+        return "bad links: in order of their starts, apart, none empty, each with an href";
     case MORVEL_ERROR_MEMORY:
         return "out of memory";
     default:

@@ -47,11 +47,13 @@ enum {
     MORVEL_ERROR_READ = -15,        /* the read callback gave an error */
     MORVEL_ERROR_WRITE = -16,       /* the write callback refused */
     MORVEL_ERROR_MEMORY = -17,      /* out of memory */
-    MORVEL_ERROR_COMBINATION = -18  /* choices that do not go together, as morvel-html5 refuses
+    MORVEL_ERROR_COMBINATION = -18, /* choices that do not go together, as morvel-html5 refuses
                                        them: MORVEL_LINES with title, id_prefix, tab_size,
                                        first_line, lang, mark_lines or wrap; inline_style with
                                        scheme, first_line, mark_lines or wrap; MORVEL_FRAGMENT
-                                       with lang */
+                                       with lang; links with MORVEL_LINES or replace_tabs */
+    MORVEL_ERROR_LINKS = -19        /* links: in order of their starts, apart, none empty, each
+                                       with an href; none where link_count is 0 */
 };
 
 /* mode */
@@ -60,6 +62,17 @@ enum { MORVEL_PAGE = 0, MORVEL_FRAGMENT = 1, MORVEL_LINES = 2 };
 enum { MORVEL_CPP = 0, MORVEL_C = 1, MORVEL_TEXT = 2 };
 /* scheme */
 enum { MORVEL_SCHEME_AUTO = 0, MORVEL_SCHEME_LIGHT = 1, MORVEL_SCHEME_DARK = 2 };
+
+/* A link around a span of the code's text (since 1.1): start and length
+   count the characters that the page shows, as morvel_tokens'
+   MORVEL_CODE_POINTS offsets do, so a token's span is its link's. href is
+   UTF-8, escaped as an attribute's value on the page and written as it is
+   otherwise: the caller makes it a URL. */
+typedef struct morvel_link {
+    size_t start;
+    size_t length;
+    const char *href;
+} morvel_link;
 
 /* The choices of one conversion, as morvel-html5's options make them.
    Fill it with morvel_options_init, then set what differs: a later
@@ -85,6 +98,12 @@ typedef struct morvel_options {
     const char *mark_lines;   /* lines with a band, "3,7-9,12"; NULL: none */
     int wrap;                 /* nonzero: long lines wrap (--wrap) */
     int inline_style;         /* nonzero: no sheet, each mark carries its colour */
+    /* Since 1.1: links around spans of the code, in the order of their
+       starts and apart. A link is cut short where the page's markup would
+       cut it (a line's anchor inside a spliced name), and left out where
+       its first character is no text (bad bytes, a control). */
+    const morvel_link *links;
+    size_t link_count;
 } morvel_options;
 
 /* morvel-html5's defaults on standard input: a page of C++, the encoding

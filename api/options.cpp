@@ -1,5 +1,6 @@
 #include "api/options.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "decode/decode.h"
@@ -193,8 +194,17 @@ int check_options(const morvel_options &o, choices_of_run &run) {
           o.lang != nullptr || o.mark_lines != nullptr || o.wrap != 0)) ||
         (o.inline_style != 0 && (o.scheme != MORVEL_SCHEME_AUTO || o.first_line != 0 ||
                                  o.mark_lines != nullptr || o.wrap != 0)) ||
-        (o.mode == MORVEL_FRAGMENT && o.lang != nullptr))
+        (o.mode == MORVEL_FRAGMENT && o.lang != nullptr) ||
+        (o.link_count != 0 && (lines || o.replace_tabs != 0)))
         return MORVEL_ERROR_COMBINATION;
+    // The interface's link is the filter's, field for field.
+    static_assert(sizeof(morvel_link) == sizeof(text_link) &&
+                      offsetof(morvel_link, href) == offsetof(text_link, href),
+                  "one link, two names");
+    run.links = reinterpret_cast<const text_link *>(o.links);
+    run.link_count = o.link_count;
+    if ((o.link_count != 0 && o.links == nullptr) || !links_in_order(run.links, run.link_count))
+        return MORVEL_ERROR_LINKS;
     page_choices &page = run.page;
     page.title = o.title;
     page.id_prefix = o.id_prefix != nullptr ? o.id_prefix : "";

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "api/morvel.h"
+#include "page/links.h"
 #include "page/page.h"
 #include "profiles/markup_profile.h"
 
@@ -17,6 +18,8 @@ struct choices_of_run {
     page_choices page;
     const markup_profile *profile;
     line_range ranges[most_ranges];
+    const text_link *links;
+    std::size_t link_count;
 };
 
 // "3", "7-9", "3,7-9,12": numbers from 1, each range in order; the count

@@ -1,0 +1,185 @@
+#include <algorithm>
+#include <unordered_map>
+
+#include "site/site.h"
+#include "site/source_file.h"
+
+// The merge: each include to the file the compiler would open, each
+// header's language from the files that reach it, every definition under
+// its name.
+
+namespace morvel {
+
+namespace {
+
+// a/b/../c/./d as a/c/d; "" where it leaves the tree.
+std::string normal_path(const std::string &path) {
+    std::vector<std::string> parts;
+    std::size_t a = 0;
+    while (a <= path.size()) {
+        std::size_t b = path.find('/', a);
+        if (b == std::string::npos)
+            b = path.size();
+        const std::string part = path.substr(a, b - a);
+        if (part == "..") {
+            if (parts.empty())
+                return "";
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        a = b + 1;
+    }
+    std::string out;
+    for (const std::string &p : parts)
+        out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+struct file_lookup {
+    const site &s;
+    std::unordered_map<std::string, std::uint32_t> by_path;
+    // The file a path names, through links inside the tree.
+    std::uint32_t find(const std::string &path) const {
+        std::string p = normal_path(path);
+        for (int hops = 0; !p.empty() && hops < 40; ++hops) {
+            const auto it = by_path.find(p);
+            if (it == by_path.end())
+                return no_index;
+            const site_file &f = s.files[it->second];
+            if (f.kind != FILE_LINK)
+                return f.kind == FILE_LINK_OUT || f.kind == FILE_BINARY ? no_index : it->second;
+            p = f.link_target;
+        }
+        return no_index;
+    }
+};
+
+std::string folder_of(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+void resolve_includes(site &s, const file_lookup &files) {
+    for (site_file &f : s.files) {
+        f.included.assign(f.includes.size(), no_index);
+        for (std::size_t i = 0; i < f.includes.size(); ++i) {
+            const header_include &h = f.includes[i];
+            if (h.name.empty() || h.name[0] == '/')
+                continue;
+            std::uint32_t found = no_index;
+            if (h.quoted) {
+                const std::string here = folder_of(f.path);
+                found = files.find(here.empty() ? h.name : here + "/" + h.name);
+            }
+            for (std::size_t d = 0; found == no_index && d < s.choices.include_path.size(); ++d)
+                found = files.find(s.choices.include_path[d] + "/" + h.name);
+            f.included[i] = found;
+        }
+    }
+}
+
+// Marks with bit what the files of one language reach through includes.
+void reach(const site &s, int language, unsigned char bit, std::vector<unsigned char> &mark) {
+    std::vector<std::uint32_t> queue;
+    for (std::size_t i = 0; i < s.files.size(); ++i) {
+        const site_file &f = s.files[i];
+        if (f.kind == FILE_SOURCE && !f.header && f.language == language)
+            queue.push_back(static_cast<std::uint32_t>(i));
+    }
+    std::vector<unsigned char> seen(s.files.size(), 0);
+    for (std::uint32_t q : queue)
+        seen[q] = 1;
+    while (!queue.empty()) {
+        const std::uint32_t at = queue.back();
+        queue.pop_back();
+        for (std::uint32_t next : s.files[at].included)
+            if (next != no_index && !seen[next]) {
+                seen[next] = 1;
+                mark[next] |= bit;
+                queue.push_back(next);
+            }
+    }
+}
+
+struct reread_context {
+    site *s;
+    std::vector<std::uint32_t> files;
+};
+
+void reread_one(void *context, std::size_t i) {
+    reread_context &c = *static_cast<reread_context *>(context);
+    site_file &f = c.s->files[c.files[i]];
+    source_bytes bytes;
+    if (read_source_file(c.s->source_root + "/" + f.path, bytes) == 0 && !bytes.binary)
+        read_file_facts(f, bytes);
+    for (site_definition &d : f.definitions)
+        d.file = c.files[i];
+}
+
+} // namespace
+
+void merge_facts(site &s) {
+    file_lookup files{s, {}};
+    for (std::size_t i = 0; i < s.files.size(); ++i)
+        files.by_path[s.files[i].path] = static_cast<std::uint32_t>(i);
+    resolve_includes(s, files);
+    // A header is C where only C reaches it, else C++; in a tree without a
+    // C++ file, a header nothing reaches is C too.
+    std::vector<unsigned char> mark(s.files.size(), 0);
+    reach(s, MORVEL_C, 1, mark);
+    reach(s, MORVEL_CPP, 2, mark);
+    bool any_cpp = false;
+    for (const site_file &f : s.files)
+        any_cpp = any_cpp || (f.kind == FILE_SOURCE && !f.header && f.language == MORVEL_CPP);
+    reread_context again{&s, {}};
+    for (std::size_t i = 0; i < s.files.size(); ++i) {
+        site_file &f = s.files[i];
+        if (f.kind != FILE_SOURCE || !f.header)
+            continue;
+        const int language = mark[i] == 1 || (mark[i] == 0 && !any_cpp) ? MORVEL_C : MORVEL_CPP;
+        if (language != f.language) {
+            f.language = language;
+            again.files.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    run_jobs(s.choices.jobs, again.files.size(), s.stop, reread_one, &again);
+    if (!again.files.empty()) {
+        std::vector<std::uint32_t> changed = again.files;
+        for (std::uint32_t i : changed) {
+            site_file &f = s.files[i];
+            f.included.assign(f.includes.size(), no_index);
+        }
+        resolve_includes(s, files);
+    }
+    // Every definition under its name: names sorted by their bytes.
+    std::vector<site_definition> all;
+    for (site_file &f : s.files) {
+        for (site_definition &d : f.definitions)
+            all.push_back(std::move(d));
+        f.definitions.clear();
+        f.definitions.shrink_to_fit();
+    }
+    std::stable_sort(all.begin(), all.end(), [](const site_definition &a, const site_definition &b) {
+        if (a.spelling != b.spelling)
+            return a.spelling < b.spelling;
+        if (a.file != b.file)
+            return a.file < b.file;
+        return a.line < b.line;
+    });
+    s.names.clear();
+    s.first_definition.clear();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (s.names.empty() || s.names.back() != all[i].spelling) {
+            s.names.push_back(all[i].spelling);
+            s.first_definition.push_back(static_cast<std::uint32_t>(i));
+        }
+        all[i].name = static_cast<std::uint32_t>(s.names.size() - 1);
+        all[i].spelling.clear();
+        all[i].spelling.shrink_to_fit();
+    }
+    s.first_definition.push_back(static_cast<std::uint32_t>(all.size()));
+    s.definitions = std::move(all);
+}
+
+} // namespace morvel

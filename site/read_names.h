@@ -1,0 +1,79 @@
+#ifndef MORVEL_SITE_READ_NAMES_H
+#define MORVEL_SITE_READ_NAMES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "api/morvel.h"
+
+// What one file's exact tokens tell of its names, read at file scope in one
+// pass without a compiler: the definitions it makes, the headers it
+// includes, and for every name written in its code what that name is there.
+
+namespace morvel {
+
+enum def_kind : unsigned char {
+    DEF_MACRO,
+    DEF_FUNCTION,
+    DEF_PROTOTYPE, // counts only where the tree has no other definition
+    DEF_VARIABLE,
+    DEF_TAG,       // struct, union, enum or class
+    DEF_MEMBER,    // of a struct, union or class: data or function
+    DEF_ENUMERATOR,
+    DEF_TYPEDEF, // typedef or using
+    DEF_NAMESPACE,
+    DEF_UNDEF, // #undef: listed, never the best
+};
+
+// What a name written in the code is at its place.
+enum use_role : unsigned char {
+    USE_PLAIN,  // an ordinary name: its definition is looked for
+    USE_TAG,    // after struct, union, enum or class
+    USE_MEMBER, // after . or ->
+    USE_DEF,    // the name a definition defines, here
+    USE_LOCAL,  // a parameter, local, label or macro parameter: declared at local_line
+    USE_NONE,   // never linked (defined, a goto to a label not yet seen)
+};
+
+struct name_definition {
+    std::size_t token; // the name's token
+    def_kind kind;
+    std::string owner; // the struct, class or namespace it is inside, or ""
+    unsigned long long line;
+};
+
+struct header_include {
+    std::size_t token; // the header name's token
+    bool quoted;       // "x.h", not <x.h>
+    std::string name;  // as written between the delimiters
+    unsigned long long line;
+};
+
+struct name_use {
+    use_role role;
+    unsigned long long local_line; // USE_LOCAL
+};
+
+struct file_names {
+    std::vector<morvel_token> tokens;       // the library's spans, names and punctuators too
+    std::vector<unsigned long long> lines;  // each token's line, from 1
+    std::vector<name_use> uses;             // per token; meaningful for MORVEL_NAME
+    std::vector<name_definition> definitions;
+    std::vector<header_include> includes;
+};
+
+// The spans of source (as morvel_tokens gives them with MORVEL_NAMES, in
+// bytes) read for names; c_rules for C, where there are no namespaces or
+// classes. Lines count LF, CR LF and CR, as the page numbers them.
+void read_names(const unsigned char *source, std::size_t length, bool c_rules, file_names &out);
+
+// A token's text.
+inline std::string token_text(const unsigned char *source, const morvel_token &t) {
+    return std::string(reinterpret_cast<const char *>(source) + t.start, t.length);
+}
+
+} // namespace morvel
+
+#endif

@@ -1,0 +1,619 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "site/site.h"
+#include "site/source_file.h"
+
+// The pages: one per file, its names linked by the merge's facts; one per
+// folder; the entries, a page per group of names; one style sheet.
+
+namespace morvel {
+
+namespace {
+
+struct reference {
+    std::uint32_t name;
+    std::uint32_t file;
+    unsigned long long line;
+};
+
+struct page_out {
+    std::FILE *file;
+    bool failed;
+};
+
+void put(page_out &out, const std::string &text) {
+    if (!out.failed && std::fwrite(text.data(), 1, text.size(), out.file) != text.size())
+        out.failed = true;
+}
+
+int write_to_page(void *context, const char *bytes, size_t length) {
+    page_out &out = *static_cast<page_out *>(context);
+    if (std::fwrite(bytes, 1, length, out.file) != length) {
+        out.failed = true;
+        return 1;
+    }
+    return 0;
+}
+
+struct writer {
+    site &s;
+    std::string root;
+    std::mutex lock;
+    std::vector<reference> references;
+    bool failed = false;
+    std::atomic<std::size_t> done{0};
+};
+
+void fail(writer &w, const std::string &what, int error) {
+    std::lock_guard<std::mutex> guard(w.lock);
+    if (!w.failed)
+        std::fprintf(stderr, "morvel-site: %s: %s\n", what.c_str(), std::strerror(error));
+    w.failed = true;
+}
+
+bool open_page(writer &w, const std::string &page, page_out &out) {
+    const std::string path = w.root + "/" + page;
+    out.file = std::fopen(path.c_str(), "wbx");
+    out.failed = out.file == nullptr;
+    if (out.file == nullptr)
+        fail(w, path, errno);
+    return out.file != nullptr;
+}
+
+void close_page(writer &w, const std::string &page, page_out &out) {
+    const bool bad = out.failed || std::ferror(out.file) != 0;
+    const int error = errno != 0 ? errno : EIO;
+    if (std::fclose(out.file) != 0 || bad)
+        fail(w, w.root + "/" + page, error);
+}
+
+// The page's head, and a trail of links from the root to where it is.
+void put_head(writer &w, page_out &out, const std::string &page, const std::string &title,
+              const std::string &path, bool is_folder) {
+    put(out, "<!DOCTYPE html>\n<html lang=\"und\">\n<head>\n<meta charset=\"utf-8\">\n"
+             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+    put(out, shown_name(title));
+    put(out, "</title>\n<link rel=\"stylesheet\" href=\"" + relative_href(page, "_site.css") +
+                 "\">\n</head>\n<body>\n<nav class=\"trail\">");
+    // Each folder above, linked to its index.
+    const site &s = w.s;
+    std::vector<std::uint32_t> folders;
+    std::string rest = path;
+    std::uint32_t at = 0;
+    folders.push_back(0);
+    std::size_t from = 0;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/', from);
+        if (slash == std::string::npos)
+            break;
+        const std::string part = rest.substr(0, slash);
+        std::uint32_t next = no_index;
+        for (std::uint32_t f : s.folders[at].folders)
+            if (s.folders[f].path == part)
+                next = f;
+        if (next == no_index)
+            break;
+        folders.push_back(next);
+        at = next;
+        from = slash + 1;
+    }
+    std::string root_name = s.source_root;
+    const std::size_t slash = root_name.rfind('/');
+    if (slash != std::string::npos)
+        root_name = root_name.substr(slash + 1);
+    if (root_name.empty() || root_name == "." || root_name == "..")
+        root_name = "source";
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const site_folder &f = s.folders[folders[i]];
+        std::string name = i == 0 ? root_name : f.path.substr(f.path.rfind('/') + 1);
+        if (i + 1 == folders.size() && is_folder) {
+            put(out, "<span>" + shown_name(name) + "</span>");
+            break;
+        }
+        put(out, "<a href=\"" + relative_href(page, f.page) + "\">" + shown_name(name) + "</a>/");
+    }
+    if (!is_folder)
+        put(out, "<span>" + shown_name(path.substr(path.rfind('/') + 1)) + "</span>");
+    put(out, "</nav>\n");
+}
+
+void put_tail(page_out &out) { put(out, "</body>\n</html>\n"); }
+
+const char *kind_name(def_kind kind) {
+    static const char *const names[] = {"macro",  "function",   "declaration", "variable",
+                                        "tag",    "member",     "enumerator",  "type",
+                                        "namespace", "#undef"};
+    return names[kind];
+}
+
+// The names' lookup, for one file: its includes' reach, nearest first.
+struct resolver {
+    const site &s;
+    std::vector<std::uint32_t> distance; // per file; no_index where not reached
+    std::vector<std::uint32_t> reached;  // in the order found
+};
+
+void reach_from(resolver &r, std::uint32_t file) {
+    for (std::uint32_t f : r.reached)
+        r.distance[f] = no_index;
+    r.reached.clear();
+    r.distance[file] = 0;
+    r.reached.push_back(file);
+    for (std::size_t i = 0; i < r.reached.size(); ++i) {
+        const std::uint32_t at = r.reached[i];
+        for (std::uint32_t next : r.s.files[at].included)
+            if (next != no_index && r.distance[next] == no_index) {
+                r.distance[next] = r.distance[at] + 1;
+                r.reached.push_back(next);
+            }
+    }
+}
+
+std::uint32_t name_index(const site &s, const std::string &name) {
+    const auto it = std::lower_bound(s.names.begin(), s.names.end(), name);
+    return it != s.names.end() && *it == name ? static_cast<std::uint32_t>(it - s.names.begin())
+                                              : no_index;
+}
+
+bool fits_role(const site_definition &d, use_role role, bool c_rules) {
+    switch (role) {
+    case USE_MEMBER:
+        return d.kind == DEF_MEMBER;
+    case USE_TAG:
+        return d.kind == DEF_TAG;
+    default:
+        return d.kind != DEF_MEMBER && d.kind != DEF_UNDEF && !(c_rules && d.kind == DEF_TAG);
+    }
+}
+
+// The best definition of a name used in a file, or no_index; entry tells
+// whether the name's entry is the place instead.
+std::uint32_t best_definition(const resolver &r, std::uint32_t name, use_role role, bool c_rules,
+                              bool &entry) {
+    const site &s = r.s;
+    const std::uint32_t a = s.first_definition[name], b = s.first_definition[name + 1];
+    entry = false;
+    // A declaration counts only where the tree defines the name no other way.
+    bool defined = false;
+    std::uint32_t fitting = 0;
+    for (std::uint32_t i = a; i < b; ++i)
+        if (fits_role(s.definitions[i], role, c_rules)) {
+            ++fitting;
+            defined = defined || s.definitions[i].kind != DEF_PROTOTYPE;
+        }
+    if (fitting == 0) {
+        // C++: a name inside a class's own function may be its member.
+        if (role == USE_PLAIN && !c_rules)
+            return best_definition(r, name, USE_MEMBER, c_rules, entry);
+        return no_index;
+    }
+    std::uint32_t best = no_index, best_distance = no_index, only = no_index, count = 0;
+    for (std::uint32_t i = a; i < b; ++i) {
+        const site_definition &d = s.definitions[i];
+        if (!fits_role(d, role, c_rules) || (defined && d.kind == DEF_PROTOTYPE))
+            continue;
+        ++count;
+        only = i;
+        if (role == USE_MEMBER)
+            continue; // a member is known by its object's type, which is not read
+        const std::uint32_t distance = r.distance[d.file];
+        if (distance != no_index && distance < best_distance) {
+            best = i;
+            best_distance = distance;
+        }
+    }
+    if (best != no_index)
+        return best;
+    if (count == 1)
+        return only;
+    entry = true;
+    return no_index;
+}
+
+std::string entry_href(const std::string &from, const std::string &name) {
+    return relative_href(from, entry_page(name)) + "#n-" + url_escape(name);
+}
+
+std::string line_href(const std::string &from, const site_file &to, unsigned long long line) {
+    std::string href = from == to.page ? std::string() : relative_href(from, to.page);
+    return href + "#L" + std::to_string(line);
+}
+
+void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<reference> &refs) {
+    const site &s = w.s;
+    const site_file &f = s.files[index];
+    page_out out;
+    if (!open_page(w, f.page, out))
+        return;
+    put_head(w, out, f.page, f.path, f.path, false);
+    if (f.kind == FILE_UNREADABLE) {
+        put(out, "<p class=\"unread\">This file could not be read: " + html_escape(f.error) +
+                     ".</p>\n");
+        put_tail(out);
+        close_page(w, f.page, out);
+        return;
+    }
+    source_bytes bytes;
+    const std::string path = s.source_root + "/" + f.path;
+    if (const int error = read_source_file(path, bytes)) {
+        put(out, "<p class=\"unread\">This file could not be read: " +
+                     html_escape(std::strerror(error)) + ".</p>\n");
+        put_tail(out);
+        close_page(w, f.page, out);
+        return;
+    }
+    morvel_options options;
+    morvel_options_init(&options);
+    options.mode = MORVEL_FRAGMENT;
+    options.language = f.language;
+    std::vector<morvel_link> links;
+    std::vector<std::string> hrefs;
+    if (f.kind == FILE_SOURCE && !bytes.too_large && !bytes.utf_16) {
+        file_names names;
+        std::vector<morvel_token> points;
+        if (tokens_of(bytes, f.language, MORVEL_BYTES, names.tokens) &&
+            tokens_of(bytes, f.language, MORVEL_CODE_POINTS, points) &&
+            points.size() == names.tokens.size()) {
+            read_names(bytes.data(), bytes.size, f.language == MORVEL_C, names);
+            reach_from(r, index);
+            std::vector<std::uint32_t> include_of(names.tokens.size(), no_index);
+            for (std::size_t i = 0; i < names.includes.size(); ++i) {
+                // The includes as the map resolved them, in the same order.
+                if (i < f.included.size())
+                    include_of[names.includes[i].token] = f.included[i];
+            }
+            const bool c_rules = f.language == MORVEL_C;
+            for (std::size_t k = 0; k < names.tokens.size(); ++k) {
+                const morvel_token &t = names.tokens[k];
+                std::string href;
+                if (include_of[k] != no_index) {
+                    href = relative_href(f.page, s.files[include_of[k]].page);
+                } else if (t.kind == MORVEL_NAME) {
+                    const name_use &u = names.uses[k];
+                    if (u.role == USE_NONE)
+                        continue;
+                    if (u.role == USE_LOCAL) {
+                        if (u.local_line != names.lines[k])
+                            href = "#L" + std::to_string(u.local_line);
+                    } else {
+                        const std::uint32_t name = name_index(s, token_text(bytes.data(), t));
+                        if (name == no_index)
+                            continue;
+                        if (u.role == USE_DEF) {
+                            href = entry_href(f.page, s.names[name]);
+                        } else {
+                            bool entry = false;
+                            const std::uint32_t d = best_definition(r, name, u.role, c_rules, entry);
+                            if (d != no_index) {
+                                const site_definition &def = s.definitions[d];
+                                href = line_href(f.page, s.files[def.file], def.line);
+                            } else if (entry) {
+                                href = entry_href(f.page, s.names[name]);
+                            }
+                            if (d != no_index || entry)
+                                refs.push_back({name, index, names.lines[k]});
+                        }
+                    }
+                }
+                if (href.empty())
+                    continue;
+                hrefs.push_back(std::move(href));
+                links.push_back({points[k].start, points[k].length, nullptr});
+            }
+            for (std::size_t i = 0; i < links.size(); ++i)
+                links[i].href = hrefs[i].c_str();
+            // Links must not overlap: a header name's span holds no name.
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < links.size(); ++i) {
+                if (links[i].length == 0)
+                    continue;
+                if (kept != 0 && links[i].start < links[kept - 1].start + links[kept - 1].length)
+                    continue;
+                links[kept++] = links[i];
+            }
+            links.resize(kept);
+        }
+    }
+    options.links = links.empty() ? nullptr : links.data();
+    options.link_count = links.size();
+    int code;
+    if (bytes.too_large) {
+        // Streamed from the file: no names, and memory as small as the page's.
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        std::FILE *in = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+        if (in == nullptr) {
+            if (fd >= 0)
+                close(fd);
+            fail(w, path, errno);
+            std::fclose(out.file);
+            return;
+        }
+        code = morvel_write_page(
+            &options,
+            [](void *c, char *buffer, size_t size) -> long {
+                const std::size_t n = std::fread(buffer, 1, size, static_cast<std::FILE *>(c));
+                return std::ferror(static_cast<std::FILE *>(c)) ? -1 : static_cast<long>(n);
+            },
+            in, write_to_page, &out, nullptr);
+        std::fclose(in);
+    } else {
+        struct memory {
+            const unsigned char *p;
+            std::size_t left;
+        } m = {bytes.data(), bytes.size};
+        code = morvel_write_page(
+            &options,
+            [](void *c, char *buffer, size_t size) -> long {
+                memory &mm = *static_cast<memory *>(c);
+                const std::size_t n = size < mm.left ? size : mm.left;
+                std::memcpy(buffer, mm.p, n);
+                mm.p += n;
+                mm.left -= n;
+                return static_cast<long>(n);
+            },
+            &m, write_to_page, &out, nullptr);
+    }
+    if (code != MORVEL_OK && code != MORVEL_ERROR_WRITE) {
+        std::fprintf(stderr, "morvel-site: %s: %s\n", path.c_str(), morvel_strerror(code));
+        out.failed = true;
+    }
+    put(out, "\n");
+    put_tail(out);
+    close_page(w, f.page, out);
+}
+
+void file_page_job(void *context, std::size_t i) {
+    writer &w = *static_cast<writer *>(context);
+    const site_file &f = w.s.files[i];
+    if (f.kind == FILE_SOURCE || f.kind == FILE_TEXT || f.kind == FILE_UNREADABLE) {
+        // Each thread's own reach of the includes, as large as the tree.
+        thread_local std::unique_ptr<resolver> r;
+        if (r == nullptr || &r->s != &w.s || r->distance.size() != w.s.files.size())
+            r.reset(new resolver{w.s, std::vector<std::uint32_t>(w.s.files.size(), no_index), {}});
+        std::vector<reference> mine;
+        write_file_page(w, static_cast<std::uint32_t>(i), *r, mine);
+        std::lock_guard<std::mutex> guard(w.lock);
+        w.references.insert(w.references.end(), mine.begin(), mine.end());
+    }
+    const std::size_t done = ++w.done;
+    if (done % 64 == 0)
+        show_progress(w.s, "pages", done, w.s.files.size());
+}
+
+std::string size_text(unsigned long long size) {
+    char text[32];
+    if (size < 10000)
+        std::snprintf(text, sizeof text, "%llu B", size);
+    else if (size < 10000ull * 1024)
+        std::snprintf(text, sizeof text, "%llu KiB", (size + 512) / 1024);
+    else
+        std::snprintf(text, sizeof text, "%llu MiB", (size + 512 * 1024) / (1024 * 1024));
+    return text;
+}
+
+void write_folder_page(writer &w, std::uint32_t index) {
+    const site &s = w.s;
+    const site_folder &d = s.folders[index];
+    page_out out;
+    if (!open_page(w, d.page, out))
+        return;
+    put_head(w, out, d.page, d.path.empty() ? std::string("/") : d.path + "/", d.path + "/", true);
+    if (!d.error.empty())
+        put(out, "<p class=\"unread\">This folder could not be read: " + html_escape(d.error) +
+                     ".</p>\n");
+    put(out, "<table class=\"listing\">\n<thead><tr><th>Name</th><th>Size</th><th>Lines</th></tr>"
+             "</thead>\n<tbody>\n");
+    for (std::uint32_t sub : d.folders) {
+        const site_folder &f = s.folders[sub];
+        const std::string name = f.path.substr(f.path.rfind('/') + 1);
+        put(out, "<tr><td><a href=\"" + relative_href(d.page, f.page) + "\">" + shown_name(name) +
+                     "/</a></td><td></td><td></td></tr>\n");
+    }
+    for (std::uint32_t i : d.files) {
+        const site_file &f = s.files[i];
+        const std::string name = shown_name(f.path.substr(f.path.rfind('/') + 1));
+        switch (f.kind) {
+        case FILE_SOURCE:
+        case FILE_TEXT:
+            put(out, "<tr><td><a href=\"" + relative_href(d.page, f.page) + "\">" + name +
+                         "</a></td><td>" + size_text(f.size) + "</td><td>" +
+                         std::to_string(f.lines) + "</td></tr>\n");
+            break;
+        case FILE_UNREADABLE:
+            put(out, "<tr><td><a href=\"" + relative_href(d.page, f.page) + "\">" + name +
+                         "</a></td><td colspan=\"2\">could not be read</td></tr>\n");
+            break;
+        case FILE_BINARY:
+            put(out, "<tr><td>" + name + "</td><td>" + size_text(f.size) +
+                         "</td><td>binary</td></tr>\n");
+            break;
+        case FILE_LINK: {
+            // To the page of what it names: a file's, or a folder's index.
+            std::string target_page;
+            for (const site_file &t : s.files)
+                if (t.path == f.link_target && (t.kind == FILE_SOURCE || t.kind == FILE_TEXT ||
+                                                t.kind == FILE_UNREADABLE))
+                    target_page = t.page;
+            for (const site_folder &t : s.folders)
+                if (t.path == f.link_target)
+                    target_page = t.page;
+            const std::string shown = shown_name(f.link_target.empty() ? "/" : f.link_target);
+            if (target_page.empty())
+                put(out, "<tr><td>" + name + "</td><td colspan=\"2\">link to " + shown +
+                             "</td></tr>\n");
+            else
+                put(out, "<tr><td>" + name + "</td><td colspan=\"2\">link to <a href=\"" +
+                             relative_href(d.page, target_page) + "\">" + shown +
+                             "</a></td></tr>\n");
+            break;
+        }
+        case FILE_LINK_OUT:
+            put(out, "<tr><td>" + name + "</td><td colspan=\"2\">link not followed: " +
+                         html_escape(f.link_target) + "</td></tr>\n");
+            break;
+        }
+    }
+    put(out, "</tbody>\n</table>\n");
+    put_tail(out);
+    close_page(w, d.page, out);
+}
+
+void folder_page_job(void *context, std::size_t i) {
+    writer &w = *static_cast<writer *>(context);
+    write_folder_page(w, static_cast<std::uint32_t>(i));
+}
+
+struct entry_job {
+    writer *w;
+    std::vector<std::vector<std::uint32_t>> groups; // names per entry page
+    std::vector<std::size_t> first_reference;       // per name, into w->references
+};
+
+void write_entry_page(entry_job &j, std::size_t g) {
+    writer &w = *j.w;
+    const site &s = w.s;
+    const std::vector<std::uint32_t> &names = j.groups[g];
+    if (names.empty())
+        return;
+    const std::string page = entry_page(s.names[names[0]]);
+    page_out out;
+    if (!open_page(w, page, out))
+        return;
+    put(out, "<!DOCTYPE html>\n<html lang=\"und\">\n<head>\n<meta charset=\"utf-8\">\n"
+             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+             "<title>Names</title>\n<link rel=\"stylesheet\" href=\"../_site.css\">\n</head>\n"
+             "<body>\n<nav class=\"trail\"><a href=\"../index.html\">index</a></nav>\n");
+    for (std::uint32_t n : names) {
+        const std::string &name = s.names[n];
+        put(out, "<section class=\"entry\" id=\"n-" + url_escape(name) + "\">\n<h2><code>" +
+                     shown_name(name) + "</code></h2>\n<ul class=\"definitions\">\n");
+        for (std::uint32_t i = s.first_definition[n]; i < s.first_definition[n + 1]; ++i) {
+            const site_definition &d = s.definitions[i];
+            const site_file &f = s.files[d.file];
+            std::string kind = kind_name(d.kind);
+            if (!d.owner.empty())
+                kind += " of " + shown_name(d.owner);
+            put(out, "<li>" + kind + " <a href=\"" + line_href(page, f, d.line) + "\">" +
+                         shown_name(f.path) + ":" + std::to_string(d.line) + "</a> <code>" +
+                         shown_name(d.text) + "</code></li>\n");
+        }
+        put(out, "</ul>\n");
+        const std::size_t a = j.first_reference[n], b = j.first_reference[n + 1];
+        if (a != b) {
+            put(out, "<ul class=\"references\">\n");
+            for (std::size_t i = a; i < b;) {
+                const site_file &f = s.files[w.references[i].file];
+                put(out, "<li><a href=\"" + relative_href(page, f.page) + "\">" +
+                             shown_name(f.path) + "</a>:");
+                unsigned long long last = 0;
+                for (; i < b && &s.files[w.references[i].file] == &f; ++i) {
+                    const unsigned long long line = w.references[i].line;
+                    if (line == last)
+                        continue;
+                    last = line;
+                    put(out, " <a href=\"" + line_href(page, f, line) + "\">" +
+                                 std::to_string(line) + "</a>");
+                }
+                put(out, "</li>\n");
+            }
+            put(out, "</ul>\n");
+        }
+        put(out, "</section>\n");
+    }
+    put_tail(out);
+    close_page(w, page, out);
+}
+
+void entry_page_job(void *context, std::size_t g) {
+    write_entry_page(*static_cast<entry_job *>(context), g);
+}
+
+// The one sheet: the code's, then the site's frame.
+bool write_sheet(writer &w) {
+    page_out out;
+    if (!open_page(w, "_site.css", out))
+        return false;
+    morvel_options options;
+    morvel_options_init(&options);
+    options.mode = MORVEL_FRAGMENT;
+    if (morvel_write_style(&options, write_to_page, &out) != MORVEL_OK)
+        out.failed = true;
+    put(out, "\nbody{margin:0 auto;max-width:120ch;padding:0 1em;font-family:system-ui,sans-serif}\n"
+             "nav.trail{padding:.5em 0;font-family:ui-monospace,monospace}\n"
+             "table.listing{border-collapse:collapse;font-family:ui-monospace,monospace}\n"
+             "table.listing td,table.listing th{padding:.1em 1em .1em 0;text-align:left}\n"
+             "table.listing td+td{text-align:right}\n"
+             "pre.code a[href]{color:inherit;text-decoration:none}\n"
+             "pre.code a[href]:hover{text-decoration:underline}\n"
+             "section.entry{border-top:1px solid #8884;margin-top:1em}\n"
+             "section.entry:target{background:#ff03}\n"
+             "@media(prefers-color-scheme:dark){body{background:#1e1e1e;color:#ddd}"
+             "a{color:#8cf}}\n");
+    close_page(w, "_site.css", out);
+    return !w.failed;
+}
+
+bool make_folder(writer &w, const std::string &page) {
+    const std::string path = w.root + "/" + page.substr(0, page.rfind('/'));
+    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+        fail(w, path, errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool write_site(site &s, const std::string &root) {
+    writer w{s, root, {}, {}, false, {0}};
+    for (std::size_t i = 1; i < s.folders.size(); ++i)
+        if (!make_folder(w, s.folders[i].page))
+            return false;
+    if (mkdir((root + "/_names").c_str(), 0755) != 0) {
+        fail(w, root + "/_names", errno);
+        return false;
+    }
+    if (!write_sheet(w))
+        return false;
+    show_progress(s, "pages", 0, s.files.size());
+    run_jobs(s.choices.jobs, s.files.size(), s.stop, file_page_job, &w);
+    if (w.failed || (s.stop != nullptr && s.stop->load()))
+        return false;
+    show_progress(s, "folders", 0, s.folders.size());
+    run_jobs(s.choices.jobs, s.folders.size(), s.stop, folder_page_job, &w);
+    if (w.failed || (s.stop != nullptr && s.stop->load()))
+        return false;
+    // The entries: references by name, then file and line.
+    show_progress(s, "entries", 0, s.names.size());
+    std::sort(w.references.begin(), w.references.end(), [](const reference &a, const reference &b) {
+        if (a.name != b.name)
+            return a.name < b.name;
+        if (a.file != b.file)
+            return a.file < b.file;
+        return a.line < b.line;
+    });
+    entry_job ej{&w, std::vector<std::vector<std::uint32_t>>(4096), {}};
+    ej.first_reference.assign(s.names.size() + 1, w.references.size());
+    for (std::size_t i = w.references.size(); i-- > 0;)
+        ej.first_reference[w.references[i].name] = i;
+    for (std::size_t n = s.names.size(); n-- > 0;)
+        if (ej.first_reference[n] > ej.first_reference[n + 1])
+            ej.first_reference[n] = ej.first_reference[n + 1];
+    for (std::uint32_t n = 0; n < s.names.size(); ++n) {
+        const std::string page = entry_page(s.names[n]);
+        ej.groups[std::stoul(page.substr(7, 3), nullptr, 16)].push_back(n);
+    }
+    run_jobs(s.choices.jobs, ej.groups.size(), s.stop, entry_page_job, &ej);
+    return !w.failed && !(s.stop != nullptr && s.stop->load());
+}
+
+} // namespace morvel
