@@ -76,18 +76,28 @@ void read_file_facts(site_file &f, const source_bytes &bytes) {
         return;
     read_names(bytes.data(), bytes.size, f.language == MORVEL_C, names);
     f.includes = std::move(names.includes);
+    f.pool.clear();
+    const auto keep = [&f](const std::string &text, std::uint32_t &at, std::uint16_t &length) {
+        const std::size_t n = text.size() < 0xFFFF ? text.size() : 0xFFFF;
+        at = static_cast<std::uint32_t>(f.pool.size());
+        length = static_cast<std::uint16_t>(n);
+        f.pool.append(text, 0, n);
+    };
     for (const name_definition &d : names.definitions) {
         const morvel_token &t = names.tokens[d.token];
-        site_definition def;
-        def.spelling = token_text(bytes.data(), t);
+        if (f.pool.size() > 0xF0000000u)
+            break; // more than the offsets reach: the rest is not listed
+        site_definition def = {};
         def.name = no_index;
-        def.file = 0;
-        def.line = d.line;
+        def.line = d.line < 0xFFFFFFFFu ? static_cast<std::uint32_t>(d.line) : 0xFFFFFFFFu;
         def.kind = d.kind;
-        def.owner = d.owner;
-        def.text = line_text(bytes, t.start);
-        f.definitions.push_back(std::move(def));
+        keep(token_text(bytes.data(), t), def.spelling, def.spelling_length);
+        keep(d.owner, def.owner, def.owner_length);
+        keep(line_text(bytes, t.start), def.text, def.text_length);
+        f.definitions.push_back(def);
     }
+    f.definitions.shrink_to_fit();
+    f.pool.shrink_to_fit();
 }
 
 void map_files(site &s) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 #include "site/site.h"
@@ -153,16 +154,22 @@ void merge_facts(site &s) {
         resolve_includes(s, files);
     }
     // Every definition under its name: names sorted by their bytes.
+    std::size_t count = 0;
+    for (const site_file &f : s.files)
+        count += f.definitions.size();
     std::vector<site_definition> all;
+    all.reserve(count);
     for (site_file &f : s.files) {
-        for (site_definition &d : f.definitions)
-            all.push_back(std::move(d));
-        f.definitions.clear();
-        f.definitions.shrink_to_fit();
+        all.insert(all.end(), f.definitions.begin(), f.definitions.end());
+        std::vector<site_definition>().swap(f.definitions);
     }
-    std::stable_sort(all.begin(), all.end(), [](const site_definition &a, const site_definition &b) {
-        if (a.spelling != b.spelling)
-            return a.spelling < b.spelling;
+    const auto spelling = [&s](const site_definition &d) {
+        return std::string_view(s.files[d.file].pool.data() + d.spelling, d.spelling_length);
+    };
+    std::sort(all.begin(), all.end(), [&](const site_definition &a, const site_definition &b) {
+        const std::string_view x = spelling(a), y = spelling(b);
+        if (x != y)
+            return x < y;
         if (a.file != b.file)
             return a.file < b.file;
         return a.line < b.line;
@@ -170,13 +177,12 @@ void merge_facts(site &s) {
     s.names.clear();
     s.first_definition.clear();
     for (std::size_t i = 0; i < all.size(); ++i) {
-        if (s.names.empty() || s.names.back() != all[i].spelling) {
-            s.names.push_back(all[i].spelling);
+        const std::string_view name = spelling(all[i]);
+        if (s.names.empty() || s.names.back() != name) {
+            s.names.emplace_back(name);
             s.first_definition.push_back(static_cast<std::uint32_t>(i));
         }
         all[i].name = static_cast<std::uint32_t>(s.names.size() - 1);
-        all[i].spelling.clear();
-        all[i].spelling.shrink_to_fit();
     }
     s.first_definition.push_back(static_cast<std::uint32_t>(all.size()));
     s.definitions = std::move(all);

@@ -29,7 +29,7 @@ enum frame_kind : unsigned char {
 
 struct local_name {
     std::string name;
-    unsigned long long line;
+    std::uint32_t line;
 };
 
 struct frame {
@@ -120,7 +120,7 @@ bool is_type_keyword(const reader &r, std::size_t k) {
 
 std::string text_of(const reader &r, std::size_t k) { return token_text(r.source, tok(r, k)); }
 
-unsigned long long line_of(const reader &r, std::size_t k) { return r.out.lines[r.code[k]]; }
+std::uint32_t line_of(const reader &r, std::size_t k) { return r.out.lines[r.code[k]]; }
 
 name_use &use_of(reader &r, std::size_t k) { return r.out.uses[r.code[k]]; }
 
@@ -848,7 +848,7 @@ void read_directive(reader &r, std::size_t d, std::size_t end) {
             from = i + 1;
         }
     }
-    const unsigned long long define_line = out.lines[d];
+    const std::uint32_t define_line = out.lines[d];
     for (std::size_t i = from; i < toks.size(); ++i) {
         const morvel_token &t = out.tokens[toks[i]];
         if (t.kind != MORVEL_NAME)
@@ -898,7 +898,7 @@ void read_names(const unsigned char *source, std::size_t length, bool c_rules, f
     out.definitions.clear();
     out.includes.clear();
     // Lines: LF, CR LF and CR each end one.
-    unsigned long long line = 1;
+    std::uint32_t line = 1;
     std::size_t at = 0;
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t to = out.tokens[k].start < length ? out.tokens[k].start : length;

@@ -53,12 +53,12 @@ struct header_include {
 
 struct name_use {
     use_role role;
-    unsigned long long local_line; // USE_LOCAL
+    std::uint32_t local_line; // USE_LOCAL
 };
 
 struct file_names {
     std::vector<morvel_token> tokens;       // the library's spans, names and punctuators too
-    std::vector<unsigned long long> lines;  // each token's line, from 1
+    std::vector<std::uint32_t> lines;      // each token's line, from 1 (a file's lines fit)
     std::vector<name_use> uses;             // per token; meaningful for MORVEL_NAME
     std::vector<name_definition> definitions;
     std::vector<header_include> includes;

@@ -26,14 +26,19 @@ enum file_kind : unsigned char {
     FILE_LINK_OUT,   // a symbolic link not followed: outside, dangling or a loop
 };
 
+// A definition in little room: the kernel has millions. Its spelling,
+// owner and line's text are in its file's pool of text.
 struct site_definition {
-    std::string spelling;
-    std::uint32_t name; // index into site::names, once merged
+    std::uint32_t name; // into site::names, once merged
     std::uint32_t file;
-    unsigned long long line;
+    std::uint32_t line;
+    std::uint32_t spelling; // offsets into the file's pool, and lengths
+    std::uint32_t owner;
+    std::uint32_t text;
+    std::uint16_t spelling_length;
+    std::uint16_t owner_length;
+    std::uint16_t text_length;
     def_kind kind;
-    std::string owner;
-    std::string text; // the line, for the entry
 };
 
 struct site_file {
@@ -51,6 +56,7 @@ struct site_file {
     std::vector<header_include> includes;
     std::vector<std::uint32_t> included; // each include's file, or none
     std::vector<site_definition> definitions; // until the merge
+    std::string pool; // the definitions' text
 };
 
 struct site_folder {

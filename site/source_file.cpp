@@ -89,9 +89,9 @@ bool tokens_of(const source_bytes &bytes, int language, unsigned offsets,
     morvel_options_init(&options);
     options.language = language;
     const char *text = reinterpret_cast<const char *>(bytes.data());
-    // Code has about one span for every four bytes: room for twice that, and
-    // a second call only where it does not hold them.
-    tokens.resize(bytes.size / 2 + 64);
+    // Code has about one span for every five bytes: room for more, and a
+    // second call only where it does not hold them.
+    tokens.resize(bytes.size / 3 + 64);
     long count = morvel_tokens(text, bytes.size, &options, offsets | MORVEL_NAMES, tokens.data(),
                                tokens.size());
     if (count >= 0 && static_cast<std::size_t>(count) > tokens.size()) {

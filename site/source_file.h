@@ -14,7 +14,7 @@
 
 namespace morvel {
 
-constexpr unsigned long long most_linked_size = 32ull << 20;
+constexpr unsigned long long most_linked_size = 32ull << 20; // and so a file's lines fit 32 bits
 
 struct source_bytes {
     std::vector<unsigned char> bytes; // empty where too_large

@@ -22,8 +22,10 @@ namespace {
 struct reference {
     std::uint32_t name;
     std::uint32_t file;
-    unsigned long long line;
+    std::uint32_t line;
 };
+
+constexpr std::size_t entry_groups = 4096;
 
 struct page_out {
     std::FILE *file;
@@ -48,7 +50,9 @@ struct writer {
     site &s;
     std::string root;
     std::mutex lock;
-    std::vector<reference> references;
+    // References per entry page, so that no list holds all of the tree's.
+    std::vector<std::vector<reference>> references;
+    std::vector<std::uint16_t> group_of; // per name
     bool failed = false;
     std::atomic<std::size_t> done{0};
 };
@@ -300,7 +304,10 @@ void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<re
                                 href = entry_href(f.page, s.names[name]);
                             }
                             if (d != no_index || entry)
-                                refs.push_back({name, index, names.lines[k]});
+                                refs.push_back({name, index,
+                                                names.lines[k] < 0xFFFFFFFFu
+                                                    ? static_cast<std::uint32_t>(names.lines[k])
+                                                    : 0xFFFFFFFFu});
                         }
                     }
                 }
@@ -382,7 +389,8 @@ void file_page_job(void *context, std::size_t i) {
         std::vector<reference> mine;
         write_file_page(w, static_cast<std::uint32_t>(i), *r, mine);
         std::lock_guard<std::mutex> guard(w.lock);
-        w.references.insert(w.references.end(), mine.begin(), mine.end());
+        for (const reference &ref : mine)
+            w.references[w.group_of[ref.name]].push_back(ref);
     }
     const std::size_t done = ++w.done;
     if (done % 64 == 0)
@@ -475,7 +483,6 @@ void folder_page_job(void *context, std::size_t i) {
 struct entry_job {
     writer *w;
     std::vector<std::vector<std::uint32_t>> groups; // names per entry page
-    std::vector<std::size_t> first_reference;       // per name, into w->references
 };
 
 void write_entry_page(entry_job &j, std::size_t g) {
@@ -484,6 +491,15 @@ void write_entry_page(entry_job &j, std::size_t g) {
     const std::vector<std::uint32_t> &names = j.groups[g];
     if (names.empty())
         return;
+    std::vector<reference> refs = std::move(w.references[g]);
+    std::sort(refs.begin(), refs.end(), [](const reference &a, const reference &b) {
+        if (a.name != b.name)
+            return a.name < b.name;
+        if (a.file != b.file)
+            return a.file < b.file;
+        return a.line < b.line;
+    });
+    std::size_t next_ref = 0;
     const std::string page = entry_page(s.names[names[0]]);
     page_out out;
     if (!open_page(w, page, out))
@@ -500,23 +516,30 @@ void write_entry_page(entry_job &j, std::size_t g) {
             const site_definition &d = s.definitions[i];
             const site_file &f = s.files[d.file];
             std::string kind = kind_name(d.kind);
-            if (!d.owner.empty())
-                kind += " of " + shown_name(d.owner);
+            if (d.owner_length != 0)
+                kind += " of " + shown_name(f.pool.substr(d.owner, d.owner_length));
             put(out, "<li>" + kind + " <a href=\"" + line_href(page, f, d.line) + "\">" +
                          shown_name(f.path) + ":" + std::to_string(d.line) + "</a> <code>" +
-                         shown_name(d.text) + "</code></li>\n");
+                         shown_name(f.pool.substr(d.text, d.text_length)) + "</code></li>\n");
         }
         put(out, "</ul>\n");
-        const std::size_t a = j.first_reference[n], b = j.first_reference[n + 1];
+        std::size_t a = next_ref;
+        while (a < refs.size() && refs[a].name < n)
+            ++a;
+        std::size_t b = a;
+        while (b < refs.size() && refs[b].name == n)
+            ++b;
+        next_ref = b;
         if (a != b) {
             put(out, "<ul class=\"references\">\n");
             for (std::size_t i = a; i < b;) {
-                const site_file &f = s.files[w.references[i].file];
+                const std::uint32_t file = refs[i].file;
+                const site_file &f = s.files[file];
                 put(out, "<li><a href=\"" + relative_href(page, f.page) + "\">" +
                              shown_name(f.path) + "</a>:");
-                unsigned long long last = 0;
-                for (; i < b && &s.files[w.references[i].file] == &f; ++i) {
-                    const unsigned long long line = w.references[i].line;
+                std::uint32_t last = 0;
+                for (; i < b && refs[i].file == file; ++i) {
+                    const std::uint32_t line = refs[i].line;
                     if (line == last)
                         continue;
                     last = line;
@@ -574,7 +597,11 @@ bool make_folder(writer &w, const std::string &page) {
 } // namespace
 
 bool write_site(site &s, const std::string &root) {
-    writer w{s, root, {}, {}, false, {0}};
+    writer w{s, root, {}, std::vector<std::vector<reference>>(entry_groups), {}, false, {0}};
+    w.group_of.resize(s.names.size());
+    for (std::size_t n = 0; n < s.names.size(); ++n)
+        w.group_of[n] = static_cast<std::uint16_t>(
+            std::stoul(entry_page(s.names[n]).substr(7, 3), nullptr, 16));
     for (std::size_t i = 1; i < s.folders.size(); ++i)
         if (!make_folder(w, s.folders[i].page))
             return false;
@@ -592,26 +619,11 @@ bool write_site(site &s, const std::string &root) {
     run_jobs(s.choices.jobs, s.folders.size(), s.stop, folder_page_job, &w);
     if (w.failed || (s.stop != nullptr && s.stop->load()))
         return false;
-    // The entries: references by name, then file and line.
+    // The entries, a page for each group of names.
     show_progress(s, "entries", 0, s.names.size());
-    std::sort(w.references.begin(), w.references.end(), [](const reference &a, const reference &b) {
-        if (a.name != b.name)
-            return a.name < b.name;
-        if (a.file != b.file)
-            return a.file < b.file;
-        return a.line < b.line;
-    });
-    entry_job ej{&w, std::vector<std::vector<std::uint32_t>>(4096), {}};
-    ej.first_reference.assign(s.names.size() + 1, w.references.size());
-    for (std::size_t i = w.references.size(); i-- > 0;)
-        ej.first_reference[w.references[i].name] = i;
-    for (std::size_t n = s.names.size(); n-- > 0;)
-        if (ej.first_reference[n] > ej.first_reference[n + 1])
-            ej.first_reference[n] = ej.first_reference[n + 1];
-    for (std::uint32_t n = 0; n < s.names.size(); ++n) {
-        const std::string page = entry_page(s.names[n]);
-        ej.groups[std::stoul(page.substr(7, 3), nullptr, 16)].push_back(n);
-    }
+    entry_job ej{&w, std::vector<std::vector<std::uint32_t>>(entry_groups)};
+    for (std::uint32_t n = 0; n < s.names.size(); ++n)
+        ej.groups[w.group_of[n]].push_back(n);
     run_jobs(s.choices.jobs, ej.groups.size(), s.stop, entry_page_job, &ej);
     return !w.failed && !(s.stop != nullptr && s.stop->load());
 }
