@@ -101,7 +101,12 @@ typedef struct morvel_options {
     /* Since 1.1: links around spans of the code, in the order of their
        starts and apart. A link is cut short where the page's markup would
        cut it (a line's anchor inside a spliced name), and left out where
-       its first character is no text (bad bytes, a control). */
+       its first character is no text (bad bytes, a control). The block's
+       sheet draws a line's number before every a in the block, so a page
+       with links also needs rules that make its links text again:
+       pre.code a:not([id]){color:inherit;user-select:auto;pointer-events:auto}
+       pre.code a:not([id])::before,pre.code a:not([id])::after{content:none;
+       counter-increment:none} */
     const morvel_link *links;
     size_t link_count;
 } morvel_options;

@@ -37,8 +37,7 @@ struct link_filter {
     char bytes[sink_size];
 };
 
-void start_link_filter(link_filter &f, page_writer next, const text_link *links,
-                       std::size_t count);
+void start_link_filter(link_filter &f, page_writer next, const text_link *links, std::size_t count);
 
 // The writer to hand the page writer.
 int write_through_links(void *context, const char *bytes, std::size_t length);

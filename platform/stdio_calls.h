@@ -59,6 +59,19 @@ inline bool copy_name(const char *name, char *target, std::size_t size) {
     return true;
 }
 
+// Two paths swapped in one step (Linux's renameat2); elsewhere ENOSYS, and
+// the caller moves one aside first.
+#if defined(MORVEL_STDIO_GNU) && defined(RENAME_EXCHANGE)
+inline int exchange_paths(const char *a, const char *b) {
+    return renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE);
+}
+#else
+inline int exchange_paths(const char *, const char *) {
+    errno = ENOSYS;
+    return -1;
+}
+#endif
+
 #if defined(MORVEL_STDIO_GNU)
 
 inline int read_byte(std::FILE *in) { return getc_unlocked(in); }

@@ -16,27 +16,26 @@ using namespace morvel;
 
 namespace {
 
-const char usage[] =
-    "Usage: morvel-site [OPTION]... SOURCE OUT\n"
-    "Write the tree SOURCE as a static site in the folder OUT: a page for every\n"
-    "file and folder, every #include and name linked to its definition.\n"
-    "\n"
-    "  -j, --jobs=N          use N threads (default: every core)\n"
-    "  -I DIR                look for #include files in DIR (inside SOURCE,\n"
-    "                        relative to it), after the including file's\n"
-    "                        folder for \"...\"; repeatable, in order\n"
-    "  -l, --language=PATTERN=LANG\n"
-    "                        read the files whose path inside SOURCE matches\n"
-    "                        the shell PATTERN as LANG: c, c++ or text;\n"
-    "                        repeatable, the first that matches holds\n"
-    "  -q, --quiet           no progress line on a terminal\n"
-    "  -h, --help            show this help and exit\n"
-    "  -V, --version         show the version and exit\n"
-    "\n"
-    "An existing OUT is replaced as a whole when the new site is complete.\n"
-    "Exit status: 0 when every file was read, 1 when some could not be read\n"
-    "or the site could not be written (the old OUT then stays), 2 for a\n"
-    "wrong command line.\n";
+const char usage[] = "Usage: morvel-site [OPTION]... SOURCE OUT\n"
+                     "Write the tree SOURCE as a static site in the folder OUT: a page for every\n"
+                     "file and folder, every #include and name linked to its definition.\n"
+                     "\n"
+                     "  -j, --jobs=N          use N threads (default: every core)\n"
+                     "  -I DIR                look for #include files in DIR (inside SOURCE,\n"
+                     "                        relative to it), after the including file's\n"
+                     "                        folder for \"...\"; repeatable, in order\n"
+                     "  -l, --language=PATTERN=LANG\n"
+                     "                        read the files whose path inside SOURCE matches\n"
+                     "                        the shell PATTERN as LANG: c, c++ or text;\n"
+                     "                        repeatable, the first that matches holds\n"
+                     "  -q, --quiet           no progress line on a terminal\n"
+                     "  -h, --help            show this help and exit\n"
+                     "  -V, --version         show the version and exit\n"
+                     "\n"
+                     "An existing OUT is replaced as a whole when the new site is complete.\n"
+                     "Exit status: 0 when every file was read, 1 when some could not be read\n"
+                     "or the site could not be written (the old OUT then stays), 2 for a\n"
+                     "wrong command line.\n";
 
 int usage_error(const char *message, const char *what) {
     std::fprintf(stderr, "morvel-site: %s%s\nTry 'morvel-site --help' for more.\n", message, what);
@@ -115,7 +114,7 @@ int main(int argc, char **argv) {
             if (eq == nullptr || eq == v)
                 return usage_error("--language needs PATTERN=LANG", "");
             const std::string lang = eq + 1;
-            const int language = lang == "c"                    ? MORVEL_C
+            const int language = lang == "c"                      ? MORVEL_C
                                  : lang == "c++" || lang == "cpp" ? MORVEL_CPP
                                  : lang == "text"                 ? MORVEL_TEXT
                                                                   : -1;

@@ -1,5 +1,7 @@
 #include "site/out_folder.h"
 
+#include "platform/stdio_calls.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -7,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,19 +21,31 @@ namespace {
 std::atomic<bool> *stop_flag = nullptr;
 volatile std::sig_atomic_t caught = 0;
 
-void on_signal(int sig) {
+void stop_on_signal(int sig) {
     caught = sig;
     if (stop_flag != nullptr)
         stop_flag->store(true);
 }
 
-int remove_one(const char *path, const struct stat *, int, struct FTW *) {
-    std::remove(path);
-    return 0;
-}
-
+// A folder and all in it, never through a link.
 void remove_tree(const std::string &path) {
-    nftw(path.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        if (DIR *dir = opendir(path.c_str())) {
+            std::vector<std::string> names;
+            while (dirent *e = readdir(dir))
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    names.push_back(e->d_name);
+            closedir(dir);
+            for (const std::string &name : names)
+                remove_tree(path + "/" + name);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
 }
 
 std::string real_path(const std::string &path) {
@@ -44,9 +58,10 @@ std::string real_path(const std::string &path) {
 }
 
 bool inside(const std::string &path, const std::string &folder) {
-    return folder == "/" ? path != "/"
-                         : path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                               path[folder.size()] == '/';
+    return folder == "/"
+               ? path != "/"
+               : path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                     path[folder.size()] == '/';
 }
 
 } // namespace
@@ -60,7 +75,9 @@ std::string start_out_folder(const char *source, const char *out, out_folder &fo
     while (given.size() > 1 && given.back() == '/')
         given.pop_back();
     const std::size_t slash = given.rfind('/');
-    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : given.substr(0, slash);
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : given.substr(0, slash);
     const std::string name = slash == std::string::npos ? given : given.substr(slash + 1);
     if (name.empty() || name == "." || name == "..")
         return std::string(out) + ": OUT must name a folder";
@@ -94,8 +111,7 @@ bool finish_out_folder(out_folder &folder) {
         return true;
     }
     // Both at once where the kernel can; else the old one aside first.
-    if (renameat2(AT_FDCWD, folder.temporary.c_str(), AT_FDCWD, folder.out.c_str(),
-                  RENAME_EXCHANGE) == 0) {
+    if (exchange_paths(folder.temporary.c_str(), folder.out.c_str()) == 0) {
         remove_tree(folder.temporary);
         folder.temporary.clear();
         return true;
@@ -124,10 +140,13 @@ void catch_stop_signals(std::atomic<bool> *stop) {
     stop_flag = stop;
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_signal;
+    sa.sa_handler = stop_on_signal;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
         sigaction(sig, &sa, nullptr);
+    // A file size limit makes a write fail, as a full disk does, and not
+    // end the run with the new site half written.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int stop_signal() { return caught; }

@@ -34,10 +34,10 @@ struct local_name {
 
 struct frame {
     frame_kind kind;
-    std::string owner;        // the class, enum or namespace
+    std::string owner;             // the class, enum or namespace
     std::vector<std::size_t> decl; // code indices; body_marker for a body in it
     int paren;
-    bool enum_name_next; // in an enum: an enumerator may come
+    bool enum_name_next;            // in an enum: an enumerator may come
     std::vector<local_name> locals; // a function's
 };
 
@@ -85,8 +85,8 @@ bool is_class_key(const reader &r, std::size_t k) {
 // Names that take a parenthesised argument and declare nothing.
 constexpr const char *attribute_names[] = {
     "__attribute__", "__attribute", "__declspec", "alignas", "_Alignas", "__typeof__", "__typeof",
-    "typeof",        "decltype",    "asm",        "__asm__", "__asm",    "_Pragma",   "__aligned",
-    "__section",     "__printf",    "__scanf",    "__alias", "__cold",   "__weak",    "noexcept",
+    "typeof",        "decltype",    "asm",        "__asm__", "__asm",    "_Pragma",    "__aligned",
+    "__section",     "__printf",    "__scanf",    "__alias", "__cold",   "__weak",     "noexcept",
     "sizeof",        "_Alignof",    "alignof",    "throw"};
 
 bool is_attribute_name(const reader &r, std::size_t k) {
@@ -100,13 +100,13 @@ bool is_attribute_name(const reader &r, std::size_t k) {
 
 // Keywords that may start or continue the type of a declaration.
 constexpr const char *type_keywords[] = {
-    "void",      "char",          "short",    "int",       "long",         "float",
-    "double",    "signed",        "unsigned", "_Bool",     "bool",         "_Complex",
-    "const",     "volatile",      "restrict", "__restrict", "_Atomic",     "static",
-    "register",  "extern",        "inline",   "auto",      "thread_local", "_Thread_local",
-    "constexpr", "typename",      "wchar_t",  "char8_t",   "char16_t",     "char32_t",
-    "struct",    "union",         "enum",     "class",     "mutable",      "__int128",
-    "_BitInt",   "__inline",      "__inline__", "__volatile__", "__const", "__signed__",
+    "void",      "char",     "short",      "int",          "long",         "float",
+    "double",    "signed",   "unsigned",   "_Bool",        "bool",         "_Complex",
+    "const",     "volatile", "restrict",   "__restrict",   "_Atomic",      "static",
+    "register",  "extern",   "inline",     "auto",         "thread_local", "_Thread_local",
+    "constexpr", "typename", "wchar_t",    "char8_t",      "char16_t",     "char32_t",
+    "struct",    "union",    "enum",       "class",        "mutable",      "__int128",
+    "_BitInt",   "__inline", "__inline__", "__volatile__", "__const",      "__signed__",
     "consteval", "constinit"};
 
 bool is_type_keyword(const reader &r, std::size_t k) {
@@ -130,7 +130,7 @@ void define(reader &r, std::size_t k, def_kind kind, const std::string &owner) {
 }
 
 void declare_local(reader &r, std::size_t k, std::vector<local_name> *locals) {
-    use_of(r, k) = {USE_LOCAL, line_of(r, k)};
+    use_of(r, k) = {USE_LOCAL_DECLARED, line_of(r, k)};
     if (locals != nullptr)
         locals->push_back({text_of(r, k), line_of(r, k)});
 }
@@ -162,7 +162,9 @@ struct decl_view {
     bool keyword(std::size_t i, const char *text) const {
         return i < d.size() && d[i] != body_marker && is_keyword(r, d[i], text);
     }
-    bool name(std::size_t i) const { return i < d.size() && d[i] != body_marker && is_name(r, d[i]); }
+    bool name(std::size_t i) const {
+        return i < d.size() && d[i] != body_marker && is_name(r, d[i]);
+    }
     bool body(std::size_t i) const { return i < d.size() && d[i] == body_marker; }
     bool class_key(std::size_t i) const {
         return i < d.size() && d[i] != body_marker && is_class_key(r, d[i]);
@@ -194,8 +196,8 @@ struct decl_view {
         const morvel_token &t = tok(r, d[i]);
         if (t.kind == MORVEL_KEYWORD || t.kind == MORVEL_NAME)
             return true;
-        return punct(i, "*") || punct(i, "&") || punct(i, "&&") || punct(i, ">") ||
-               punct(i, ")") || punct(i, "]");
+        return punct(i, "*") || punct(i, "&") || punct(i, "&&") || punct(i, ">") || punct(i, ")") ||
+               punct(i, "]");
     }
 };
 
@@ -228,7 +230,8 @@ struct function_declarator {
     std::size_t owner = body_marker;
 };
 
-function_declarator find_function(const decl_view &v, std::size_t s, const std::string &class_name) {
+function_declarator find_function(const decl_view &v, std::size_t s,
+                                  const std::string &class_name) {
     function_declarator f;
     for (std::size_t i = s; i < v.d.size();) {
         if (v.punct(i, "=") || v.punct(i, ";"))
@@ -282,7 +285,8 @@ function_declarator find_function(const decl_view &v, std::size_t s, const std::
 
 // The name each parameter of the group at p declares, as locals (or as
 // nothing, for a prototype's).
-void read_parameters(reader &r, const decl_view &v, std::size_t p, std::vector<local_name> *locals) {
+void read_parameters(reader &r, const decl_view &v, std::size_t p,
+                     std::vector<local_name> *locals) {
     const std::size_t end = v.after(p) - 1;
     std::size_t a = p + 1;
     while (a < end) {
@@ -403,7 +407,8 @@ void read_declaration(reader &r, frame &f) {
             if (v.opens(b))
                 b = v.after(b) - 1;
         if (first && !is_typedef) {
-            const function_declarator fn = find_function(v, a, f.kind == FRAME_CLASS ? f.owner : std::string());
+            const function_declarator fn =
+                find_function(v, a, f.kind == FRAME_CLASS ? f.owner : std::string());
             if (fn.name != body_marker && fn.name < b) {
                 const def_kind k = f.kind == FRAME_CLASS ? DEF_MEMBER : DEF_PROTOTYPE;
                 define(r, v.d[fn.name], k,
@@ -512,7 +517,8 @@ void open_brace(reader &r) {
             push(r, FRAME_INIT, f.owner);
             return;
         }
-    const function_declarator fn = find_function(v, s, f.kind == FRAME_CLASS ? f.owner : std::string());
+    const function_declarator fn =
+        find_function(v, s, f.kind == FRAME_CLASS ? f.owner : std::string());
     std::vector<local_name> params;
     if (fn.name != body_marker) {
         const bool qualified = fn.owner != body_marker;
@@ -565,7 +571,10 @@ void read_local_declaration(reader &r, std::size_t k, frame &fn) {
             if (is_punct(r, e, "<")) {
                 int depth = 0;
                 for (; e < r.code.size() && !is_punct(r, e, ";") && !is_punct(r, e, "{"); ++e) {
-                    depth += is_punct(r, e, "<") ? 1 : is_punct(r, e, ">") ? -1 : is_punct(r, e, ">>") ? -2 : 0;
+                    depth += is_punct(r, e, "<")    ? 1
+                             : is_punct(r, e, ">")  ? -1
+                             : is_punct(r, e, ">>") ? -2
+                                                    : 0;
                     if (depth <= 0)
                         break;
                 }
@@ -647,7 +656,7 @@ void feed_in_function(reader &r, std::size_t k) {
     const morvel_token &t = tok(r, k);
     if (t.kind == MORVEL_NAME) {
         name_use &u = use_of(r, k);
-        if (u.role == USE_LOCAL)
+        if (u.role == USE_LOCAL_DECLARED)
             return;
         if (start && is_punct(r, k + 1, ":")) { // a label
             declare_local(r, k, &fn.locals);
@@ -824,11 +833,10 @@ void read_directive(reader &r, std::size_t d, std::size_t end) {
              out.tokens[toks[0]].kind == MORVEL_STRING) &&
             out.tokens[toks[0]].length >= 2) {
             const morvel_token &h = out.tokens[toks[0]];
-            out.includes.push_back({toks[0], r.source[h.start] == '"',
-                                    std::string(reinterpret_cast<const char *>(r.source) +
-                                                    h.start + 1,
-                                                h.length - 2),
-                                    out.lines[toks[0]]});
+            out.includes.push_back(
+                {toks[0], r.source[h.start] == '"',
+                 std::string(reinterpret_cast<const char *>(r.source) + h.start + 1, h.length - 2),
+                 out.lines[toks[0]]});
             from = 1;
         }
     } else if ((name == "define" || name == "undef") && !toks.empty() &&
@@ -838,12 +846,13 @@ void read_directive(reader &r, std::size_t d, std::size_t end) {
             {toks[0], name == "define" ? DEF_MACRO : DEF_UNDEF, std::string(), out.lines[toks[0]]});
         out.uses[toks[0]] = {USE_DEF, 0};
         from = 1;
-        if (name == "define" && punct_at(1, "(") && out.tokens[toks[1]].start == m.start + m.length) {
+        if (name == "define" && punct_at(1, "(") &&
+            out.tokens[toks[1]].start == m.start + m.length) {
             std::size_t i = 2;
             for (; i < toks.size() && !punct_at(i, ")"); ++i)
                 if (out.tokens[toks[i]].kind == MORVEL_NAME) {
                     params.push_back(token_text(r.source, out.tokens[toks[i]]));
-                    out.uses[toks[i]] = {USE_LOCAL, out.lines[toks[i]]};
+                    out.uses[toks[i]] = {USE_LOCAL_DECLARED, out.lines[toks[i]]};
                 }
             from = i + 1;
         }
@@ -889,6 +898,10 @@ void read_directive(reader &r, std::size_t d, std::size_t end) {
     }
 }
 
+constexpr const char *c23_keywords[] = {"bool",    "true",          "false",         "nullptr",
+                                        "alignas", "alignof",       "static_assert", "thread_local",
+                                        "typeof",  "typeof_unqual", "constexpr"};
+
 } // namespace
 
 void read_names(const unsigned char *source, std::size_t length, bool c_rules, file_names &out) {
@@ -903,10 +916,20 @@ void read_names(const unsigned char *source, std::size_t length, bool c_rules, f
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t to = out.tokens[k].start < length ? out.tokens[k].start : length;
         for (; at < to; ++at)
-            if (source[at] == '\n' || (source[at] == '\r' && (at + 1 >= length || source[at + 1] != '\n')))
+            if (source[at] == '\n' ||
+                (source[at] == '\r' && (at + 1 >= length || source[at + 1] != '\n')))
                 ++line;
         out.lines[k] = line;
     }
+    // C23's new keywords are names where a project before it defines them
+    // (the kernel's bool, true and false): read as names, linked where defined.
+    if (c_rules)
+        for (morvel_token &t : out.tokens)
+            if (t.kind == MORVEL_KEYWORD)
+                for (const char *word : c23_keywords)
+                    if (t.length == std::strlen(word) &&
+                        std::memcmp(source + t.start, word, t.length) == 0)
+                        t.kind = MORVEL_NAME;
     reader r{source, c_rules, out, {}, {}, {}, false, false};
     push(r, FRAME_FILE, std::string());
     std::vector<std::pair<std::size_t, std::size_t>> directives; // [start, end) in tokens

@@ -19,8 +19,8 @@ enum def_kind : unsigned char {
     DEF_FUNCTION,
     DEF_PROTOTYPE, // counts only where the tree has no other definition
     DEF_VARIABLE,
-    DEF_TAG,       // struct, union, enum or class
-    DEF_MEMBER,    // of a struct, union or class: data or function
+    DEF_TAG,    // struct, union, enum or class
+    DEF_MEMBER, // of a struct, union or class: data or function
     DEF_ENUMERATOR,
     DEF_TYPEDEF, // typedef or using
     DEF_NAMESPACE,
@@ -29,12 +29,13 @@ enum def_kind : unsigned char {
 
 // What a name written in the code is at its place.
 enum use_role : unsigned char {
-    USE_PLAIN,  // an ordinary name: its definition is looked for
-    USE_TAG,    // after struct, union, enum or class
-    USE_MEMBER, // after . or ->
-    USE_DEF,    // the name a definition defines, here
-    USE_LOCAL,  // a parameter, local, label or macro parameter: declared at local_line
-    USE_NONE,   // never linked (defined, a goto to a label not yet seen)
+    USE_PLAIN,          // an ordinary name: its definition is looked for
+    USE_TAG,            // after struct, union, enum or class
+    USE_MEMBER,         // after . or ->
+    USE_DEF,            // the name a definition defines, here
+    USE_LOCAL,          // a parameter, local, label or macro parameter: declared at local_line
+    USE_LOCAL_DECLARED, // where such a name is declared
+    USE_NONE,           // never linked (defined, a goto to a label not yet seen)
 };
 
 struct name_definition {
@@ -57,16 +58,17 @@ struct name_use {
 };
 
 struct file_names {
-    std::vector<morvel_token> tokens;       // the library's spans, names and punctuators too
-    std::vector<std::uint32_t> lines;      // each token's line, from 1 (a file's lines fit)
-    std::vector<name_use> uses;             // per token; meaningful for MORVEL_NAME
+    std::vector<morvel_token> tokens; // the library's spans, names and punctuators too
+    std::vector<std::uint32_t> lines; // each token's line, from 1 (a file's lines fit)
+    std::vector<name_use> uses;       // per token; meaningful for MORVEL_NAME
     std::vector<name_definition> definitions;
     std::vector<header_include> includes;
 };
 
 // The spans of source (as morvel_tokens gives them with MORVEL_NAMES, in
 // bytes) read for names; c_rules for C, where there are no namespaces or
-// classes. Lines count LF, CR LF and CR, as the page numbers them.
+// classes, and where C23's new keywords become names. Lines count LF, CR LF and CR, as the page
+// numbers them.
 void read_names(const unsigned char *source, std::size_t length, bool c_rules, file_names &out);
 
 // A token's text.

@@ -42,21 +42,21 @@ struct site_definition {
 };
 
 struct site_file {
-    std::string path;    // inside SOURCE, '/' between folders; the bytes as they are
-    std::string page;    // inside OUT
+    std::string path; // inside SOURCE, '/' between folders; the bytes as they are
+    std::string page; // inside OUT
     std::uint32_t folder;
     file_kind kind;
-    int language;        // MORVEL_C, MORVEL_CPP or MORVEL_TEXT
-    bool header;         // .h: its language follows the files that reach it
-    bool too_large;      // written without names and links
+    int language;   // MORVEL_C, MORVEL_CPP or MORVEL_TEXT
+    bool header;    // .h: its language follows the files that reach it
+    bool too_large; // written without names and links
     unsigned long long size;
     unsigned long long lines;
     std::string link_target; // FILE_LINK: the path inside SOURCE; FILE_LINK_OUT: why
     std::string error;       // FILE_UNREADABLE
     std::vector<header_include> includes;
-    std::vector<std::uint32_t> included; // each include's file, or none
+    std::vector<std::uint32_t> included;      // each include's file, or none
     std::vector<site_definition> definitions; // until the merge
-    std::string pool; // the definitions' text
+    std::string pool;                         // the definitions' text
 };
 
 struct site_folder {
@@ -88,8 +88,8 @@ struct site {
     std::string source_root; // SOURCE, as given, with no '/' at its end
     std::vector<site_file> files;
     std::vector<site_folder> folders;
-    std::vector<std::string> names; // every defined name, sorted
-    std::vector<site_definition> definitions; // by name, then file and line
+    std::vector<std::string> names;              // every defined name, sorted
+    std::vector<site_definition> definitions;    // by name, then file and line
     std::vector<std::uint32_t> first_definition; // per name, into definitions, and one past
     std::atomic<bool> *stop;
     unsigned long long unreadable;
@@ -126,8 +126,8 @@ std::string shown_name(const std::string &bytes);
 std::string html_escape(const std::string &text);
 
 // Runs fn(i) for i below count in jobs threads; stops early when stop is set.
-void run_jobs(unsigned jobs, std::size_t count, std::atomic<bool> *stop, void (*fn)(void *, std::size_t),
-              void *context);
+void run_jobs(unsigned jobs, std::size_t count, std::atomic<bool> *stop,
+              void (*fn)(void *, std::size_t), void *context);
 
 // The progress line: what phase, and how many of how many.
 void show_progress(const site &s, const char *phase, std::size_t done, std::size_t all);

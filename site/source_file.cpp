@@ -59,7 +59,8 @@ int read_source_file(const std::string &path, source_bytes &out) {
             break;
         const std::size_t got = static_cast<std::size_t>(n);
         if (head.size() < 8000)
-            head.insert(head.end(), block, block + (got < 8000 - head.size() ? got : 8000 - head.size()));
+            head.insert(head.end(), block,
+                        block + (got < 8000 - head.size() ? got : 8000 - head.size()));
         out.lines += count_lines(block, got, cr_before);
         last = block[got - 1];
         total += got;
@@ -77,8 +78,8 @@ int read_source_file(const std::string &path, source_bytes &out) {
     out.size = total;
     if (total != 0 && last != '\n' && last != '\r')
         ++out.lines;
-    out.utf_16 = head.size() >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) ||
-                                      (head[0] == 0xFE && head[1] == 0xFF));
+    out.utf_16 = head.size() >= 2 &&
+                 ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
     out.binary = !out.utf_16 && std::memchr(head.data(), 0, head.size()) != nullptr;
     return 0;
 }

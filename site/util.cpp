@@ -38,8 +38,8 @@ std::string url_escape(const std::string &path) {
 std::string relative_href(const std::string &from_page, const std::string &to_page) {
     // Common folders, then one .. for each folder of from_page left.
     std::size_t common = 0;
-    for (std::size_t i = 0; i < from_page.size() && i < to_page.size() && from_page[i] == to_page[i];
-         ++i)
+    for (std::size_t i = 0;
+         i < from_page.size() && i < to_page.size() && from_page[i] == to_page[i]; ++i)
         if (from_page[i] == '/')
             common = i + 1;
     std::string href;
@@ -83,7 +83,11 @@ std::string shown_name(const std::string &bytes) {
     const std::size_t n = bytes.size();
     for (std::size_t i = 0; i < n;) {
         const unsigned char c = p[i];
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        std::size_t len = c < 0x80         ? 1
+                          : (c >> 5) == 6  ? 2
+                          : (c >> 4) == 14 ? 3
+                          : (c >> 3) == 30 ? 4
+                                           : 0;
         bool ok = len != 0 && i + len <= n;
         for (std::size_t k = 1; ok && k < len; ++k)
             ok = (p[i + k] & 0xC0) == 0x80;
@@ -91,7 +95,8 @@ std::string shown_name(const std::string &bytes) {
             ok = false;
         if (ok && len == 3 && ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] >= 0xA0)))
             ok = false;
-        if (ok && len == 4 && ((c == 0xF0 && p[i + 1] < 0x90) || c > 0xF4 || (c == 0xF4 && p[i + 1] >= 0x90)))
+        if (ok && len == 4 &&
+            ((c == 0xF0 && p[i + 1] < 0x90) || c > 0xF4 || (c == 0xF4 && p[i + 1] >= 0x90)))
             ok = false;
         if (ok && len == 1 && (c < 0x20 || c == 0x7F))
             ok = false;

@@ -133,8 +133,8 @@ void put_head(writer &w, page_out &out, const std::string &page, const std::stri
 void put_tail(page_out &out) { put(out, "</body>\n</html>\n"); }
 
 const char *kind_name(def_kind kind) {
-    static const char *const names[] = {"macro",  "function",   "declaration", "variable",
-                                        "tag",    "member",     "enumerator",  "type",
+    static const char *const names[] = {"macro",     "function", "declaration", "variable",
+                                        "tag",       "member",   "enumerator",  "type",
                                         "namespace", "#undef"};
     return names[kind];
 }
@@ -240,8 +240,8 @@ void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<re
         return;
     put_head(w, out, f.page, f.path, f.path, false);
     if (f.kind == FILE_UNREADABLE) {
-        put(out, "<p class=\"unread\">This file could not be read: " + html_escape(f.error) +
-                     ".</p>\n");
+        put(out,
+            "<p class=\"unread\">This file could not be read: " + html_escape(f.error) + ".</p>\n");
         put_tail(out);
         close_page(w, f.page, out);
         return;
@@ -283,11 +283,10 @@ void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<re
                     href = relative_href(f.page, s.files[include_of[k]].page);
                 } else if (t.kind == MORVEL_NAME) {
                     const name_use &u = names.uses[k];
-                    if (u.role == USE_NONE)
+                    if (u.role == USE_NONE || u.role == USE_LOCAL_DECLARED)
                         continue;
                     if (u.role == USE_LOCAL) {
-                        if (u.local_line != names.lines[k])
-                            href = "#L" + std::to_string(u.local_line);
+                        href = "#L" + std::to_string(u.local_line);
                     } else {
                         const std::uint32_t name = name_index(s, token_text(bytes.data(), t));
                         if (name == no_index)
@@ -296,7 +295,8 @@ void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<re
                             href = entry_href(f.page, s.names[name]);
                         } else {
                             bool entry = false;
-                            const std::uint32_t d = best_definition(r, name, u.role, c_rules, entry);
+                            const std::uint32_t d =
+                                best_definition(r, name, u.role, c_rules, entry);
                             if (d != no_index) {
                                 const site_definition &def = s.definitions[d];
                                 href = line_href(f.page, s.files[def.file], def.line);
@@ -448,16 +448,16 @@ void write_folder_page(writer &w, std::uint32_t index) {
             // To the page of what it names: a file's, or a folder's index.
             std::string target_page;
             for (const site_file &t : s.files)
-                if (t.path == f.link_target && (t.kind == FILE_SOURCE || t.kind == FILE_TEXT ||
-                                                t.kind == FILE_UNREADABLE))
+                if (t.path == f.link_target &&
+                    (t.kind == FILE_SOURCE || t.kind == FILE_TEXT || t.kind == FILE_UNREADABLE))
                     target_page = t.page;
             for (const site_folder &t : s.folders)
                 if (t.path == f.link_target)
                     target_page = t.page;
             const std::string shown = shown_name(f.link_target.empty() ? "/" : f.link_target);
             if (target_page.empty())
-                put(out, "<tr><td>" + name + "</td><td colspan=\"2\">link to " + shown +
-                             "</td></tr>\n");
+                put(out,
+                    "<tr><td>" + name + "</td><td colspan=\"2\">link to " + shown + "</td></tr>\n");
             else
                 put(out, "<tr><td>" + name + "</td><td colspan=\"2\">link to <a href=\"" +
                              relative_href(d.page, target_page) + "\">" + shown +
@@ -507,7 +507,8 @@ void write_entry_page(entry_job &j, std::size_t g) {
     put(out, "<!DOCTYPE html>\n<html lang=\"und\">\n<head>\n<meta charset=\"utf-8\">\n"
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
              "<title>Names</title>\n<link rel=\"stylesheet\" href=\"../_site.css\">\n</head>\n"
-             "<body>\n<nav class=\"trail\"><a href=\"../index.html\">index</a></nav>\n");
+             "<body>\n<nav class=\"trail\"><a href=\"../index.html\">index</a></nav>\n"
+             "<h1>Names</h1>\n");
     for (std::uint32_t n : names) {
         const std::string &name = s.names[n];
         put(out, "<section class=\"entry\" id=\"n-" + url_escape(name) + "\">\n<h2><code>" +
@@ -570,17 +571,23 @@ bool write_sheet(writer &w) {
     options.mode = MORVEL_FRAGMENT;
     if (morvel_write_style(&options, write_to_page, &out) != MORVEL_OK)
         out.failed = true;
-    put(out, "\nbody{margin:0 auto;max-width:120ch;padding:0 1em;font-family:system-ui,sans-serif}\n"
-             "nav.trail{padding:.5em 0;font-family:ui-monospace,monospace}\n"
-             "table.listing{border-collapse:collapse;font-family:ui-monospace,monospace}\n"
-             "table.listing td,table.listing th{padding:.1em 1em .1em 0;text-align:left}\n"
-             "table.listing td+td{text-align:right}\n"
-             "pre.code a[href]{color:inherit;text-decoration:none}\n"
-             "pre.code a[href]:hover{text-decoration:underline}\n"
-             "section.entry{border-top:1px solid #8884;margin-top:1em}\n"
-             "section.entry:target{background:#ff03}\n"
-             "@media(prefers-color-scheme:dark){body{background:#1e1e1e;color:#ddd}"
-             "a{color:#8cf}}\n");
+    put(out,
+        "\nbody{margin:0 auto;max-width:120ch;padding:0 1em;font-family:system-ui,sans-serif}\n"
+        "nav.trail{padding:.5em 0;font-family:ui-monospace,monospace}\n"
+        "table.listing{border-collapse:collapse;font-family:ui-monospace,monospace}\n"
+        "table.listing td,table.listing th{padding:.1em 1em .1em 0;text-align:left}\n"
+        "table.listing td+td{text-align:right}\n"
+        // The block's sheet draws a line's number before each a in it:
+        // a name's link (no id) is text, and clickable.
+        "pre.code a:not([id]){color:inherit;text-decoration:none;user-select:auto;"
+        "pointer-events:auto}\n"
+        "pre.code a:not([id])::before,pre.code a:not([id])::after{content:none;"
+        "counter-increment:none}\n"
+        "pre.code a:not([id]):hover{text-decoration:underline}\n"
+        "section.entry{border-top:1px solid #8884;margin-top:1em}\n"
+        "section.entry:target{background:#ff03}\n"
+        "@media(prefers-color-scheme:dark){body{background:#1e1e1e;color:#ddd}"
+        "a{color:#8cf}}\n");
     close_page(w, "_site.css", out);
     return !w.failed;
 }

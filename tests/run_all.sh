@@ -185,14 +185,14 @@ sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame
 # Nor is their Python binding, whose C compiler would take their C++ flags.
 variant="-DMORVEL_TEST_PACKAGES=OFF -DMORVEL_TEST_BINDINGS=OFF -DMORVEL_PYTHON_PACKAGE=OFF"
 # The engine, the library and what reads hostile input, under the sanitizers.
-only="^($pages|library|clang|tree)\$" suite sanitize \
+only="^($pages|library|clang|tree|site)\$" suite sanitize \
   "the engine, the library and the command under the address and undefined-behaviour sanitizers" \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" $variant
 
 # The macOS and BSD path, with no GNU extension declared, so that a GNU-only
 # call there does not build; and char unsigned as on ARM and PowerPC.
-only="^($pages|configure|install|tree)\$" suite posix \
+only="^($pages|configure|install|tree|site)\$" suite posix \
   "the page bytes and the stdio calls on the POSIX stdio calls, no GNU extensions" \
   -DMORVEL_STDIO=posix -DCMAKE_CXX_FLAGS="-U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L" $variant
 only="^($pages|clang)\$" suite unsigned "the page bytes with char unsigned" \
