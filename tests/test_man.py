@@ -26,4 +26,16 @@ for name in PROGRAMS:
         r.check('%s man page has %s' % (name, section), '\n%s\n' % section in text)
     others = [o for o in PROGRAMS if o != name]
     r.check(name + ' man page sees the others', all('morvel-%s(1)' % o in text for o in others))
+# morvel-site's, where it is built.
+path = os.path.join(man_dir, 'morvel-site.1')
+if os.name != 'nt' and os.path.exists(os.path.join(os.path.dirname(man_dir), 'morvel-site')):
+    done = subprocess.run(['man', '--warnings', '-l', path], capture_output=True, timeout=60,
+                          env=dict(os.environ, MANWIDTH='80', MAN_KEEP_FORMATTING='', LC_ALL='C.UTF-8'))
+    text = done.stdout.decode('utf-8', 'replace')
+    r.check('site man page renders quietly', done.returncode == 0 and done.stderr == b'',
+            '%d %r' % (done.returncode, done.stderr))
+    for section in ['NAME', 'SYNOPSIS', 'DESCRIPTION', 'OPTIONS', 'EXIT STATUS', 'EXAMPLES', 'BUGS',
+                    'SEE ALSO']:
+        r.check('site man page has %s' % section, '\n%s\n' % section in text)
+    r.check('site man page sees morvel-html5', 'morvel-html5(1)' in text)
 r.finish()

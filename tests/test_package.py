@@ -142,8 +142,9 @@ try:
             want |= {'usr/share/man/man1/morvel-%s.1.gz' % n for n in PROGRAMS}
             want |= {'usr/share/doc/morvel/copyright', 'usr/share/doc/morvel/changelog.gz'}
             want |= {'usr/lib/morvel/cgit-source-filter', 'usr/lib/morvel/gitweb-highlight'}
-            r.check('deb holds five programs, five gzipped man pages, copyright, changelog '
-                    'and the filters for cgit and gitweb',
+            want |= {'usr/bin/morvel-site', 'usr/share/man/man1/morvel-site.1.gz'}
+            r.check('deb holds five programs and morvel-site, their gzipped man pages, '
+                    'copyright, changelog and the filters for cgit and gitweb',
                     want <= files, 'missing %s' % sorted(want - files))
             fields = {}
             for field in ('Package', 'Version', 'Section', 'Priority', 'Maintainer',
