@@ -21,7 +21,8 @@ set(morvel_description
   "own, with numbered, linkable lines and every token marked as the compiler"
   "reads it; morvel-xhtml10, morvel-xhtml11, morvel-html401 and"
   "morvel-html32 write Shift_JIS pages in the older formats. One pass,"
-  "constant memory.")
+  "constant memory. morvel-site writes a whole tree as a static site, every"
+  "#include and name linked to its definition.")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_options.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${morvel_summary}")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${morvel_description})

@@ -94,8 +94,9 @@ int main(int argc, char **argv) {
               with_defaults != NULL && null_length == defaults_length &&
               memcmp(with_null, with_defaults, null_length) == 0);
     morvel_free(with_null);
+    /* The first release's struct ends before links: it is read as one. */
     static const size_t short_sizes[] = {0, sizeof(size_t), offsetof(morvel_options, encoding),
-                                         sizeof(morvel_options) - 1};
+                                         offsetof(morvel_options, links) - 1};
     for (size_t i = 0; i < sizeof short_sizes / sizeof short_sizes[0]; ++i) {
         morvel_options_init(&o);
         o.size = short_sizes[i];
@@ -116,7 +117,55 @@ int main(int argc, char **argv) {
           morvel_to_html(code, strlen(code), &larger.known, &page, &length, NULL) == MORVEL_OK &&
               length == defaults_length && memcmp(page, with_defaults, length) == 0);
     morvel_free(page);
+    morvel_options_init(&o);
+    o.size = offsetof(morvel_options, links);
+    o.links = (const morvel_link *)&o; /* past the size: never read */
+    o.link_count = 3;
+    page = NULL;
+    check("options.size of the first release: no links read, the defaults' page",
+          morvel_to_html(code, strlen(code), &o, &page, &length, NULL) == MORVEL_OK &&
+              length == defaults_length && memcmp(page, with_defaults, length) == 0);
+    morvel_free(page);
     morvel_free(with_defaults);
+
+    /* Links around spans of the code: escaped hrefs, cut before a line's
+       anchor inside a spliced name, left out on bad bytes. */
+    {
+        const char *src = "int x;\nab\\\ncd \xff y\n";
+        morvel_link l[] = {{4, 1, "#a&b\"<"}, {7, 6, "#x"}, {14, 1, "#bad"}, {16, 1, "#y"}};
+        morvel_options_init(&o);
+        o.mode = MORVEL_FRAGMENT;
+        o.encoding = "utf-8";
+        o.links = l;
+        o.link_count = 4;
+        page = NULL;
+        int rc = morvel_to_html(src, strlen(src), &o, &page, &length, NULL);
+        check("links: each around its span, its href escaped",
+              rc == MORVEL_OK && strstr(page, "</strong> <a href=\"#a&amp;b&quot;&lt;\">x</a>;\n"));
+        check("links: one over a splice ends before the next line's anchor",
+              rc == MORVEL_OK && strstr(page, "<a href=\"#x\">ab\\\n</a><a id=\"L3\""));
+        check("links: none starts on bad bytes; the next one stands",
+              rc == MORVEL_OK && !strstr(page, "#bad") && strstr(page, "<a href=\"#y\">y</a>"));
+        morvel_free(page);
+        morvel_link wrong[][2] = {{{4, 1, "#a"}, {2, 1, "#b"}}, /* out of order */
+                                  {{2, 3, "#a"}, {4, 1, "#b"}}, /* overlapping */
+                                  {{2, 0, "#a"}, {4, 1, "#b"}}, /* empty */
+                                  {{2, 1, NULL}, {4, 1, "#b"}}}; /* no href */
+        for (size_t i = 0; i < sizeof wrong / sizeof wrong[0]; ++i) {
+            o.links = wrong[i];
+            o.link_count = 2;
+            check("links that are not in order and apart, or lack an href: MORVEL_ERROR_LINKS",
+                  morvel_options_check(&o) == MORVEL_ERROR_LINKS);
+        }
+        o.links = NULL;
+        o.link_count = 1;
+        check("link_count with no links: MORVEL_ERROR_LINKS",
+              morvel_options_check(&o) == MORVEL_ERROR_LINKS);
+        o.links = l;
+        o.mode = MORVEL_LINES;
+        check("links with MORVEL_LINES: MORVEL_ERROR_COMBINATION",
+              morvel_options_check(&o) == MORVEL_ERROR_COMBINATION);
+    }
 
     /* After an error, *page is NULL and *page_length 0: nothing to free. */
     morvel_options_init(&o);
@@ -237,10 +286,10 @@ int main(int argc, char **argv) {
 
     /* Every code named, and none left unknown. */
     int named = 1;
-    for (int c = MORVEL_ERROR_COMBINATION; c <= MORVEL_OK; ++c)
+    for (int c = MORVEL_ERROR_LINKS; c <= MORVEL_OK; ++c)
         named = named && strcmp(morvel_strerror(c), "unknown error") != 0;
     check("morvel_strerror names every code",
-          named && strcmp(morvel_strerror(-19), "unknown error") == 0 &&
+          named && strcmp(morvel_strerror(-20), "unknown error") == 0 &&
               strcmp(morvel_strerror(1), "unknown error") == 0);
 
     printf("%d passed, %d failed\n", passed, failed);
