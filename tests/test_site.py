@@ -243,14 +243,20 @@ try:
     names_out = os.path.join(work, 'names-site')
     # As root, a user namespace of its own: the file's mode holds there too.
     prefix = ('unshare', '--user') if os.geteuid() == 0 else ()
-    done = run_site(names_tree, names_out, '-q', prefix=prefix)
+    if prefix and subprocess.run([*prefix, 'true'], capture_output=True).returncode != 0:
+        r.missing('user namespaces (unshare --user)', 'an unreadable file, as root')
+        os.chmod(os.path.join(names_tree, 'secret.c'), 0o644)
+        prefix = None
+    done = run_site(names_tree, names_out, '-q', prefix=prefix or ())
     err = done.stderr.decode(errors='replace')
-    r.check('an unreadable file: one warning, status 1, and a last line with the count',
-            done.returncode == 1 and err.count('secret.c') == 1 and
-            err.rstrip().endswith('1 files or folders could not be read'), err)
+    if prefix is not None:
+        r.check('an unreadable file: one warning, status 1, and a last line with the count',
+                done.returncode == 1 and err.count('secret.c') == 1 and
+                err.rstrip().endswith('1 files or folders could not be read'), err)
     site = pages_of(names_out)
-    r.check('the unreadable file\'s page says so',
-            'could not be read' in site.get('secret.c.html', b'').decode(), sorted(site))
+    if prefix is not None:
+        r.check('the unreadable file\'s page says so',
+                'could not be read' in site.get('secret.c.html', b'').decode(), repr(sorted(site)))
     r.check('nothing from outside the tree is on the site',
             not any(b'PASSWORD-LIKE' in data for data in site.values()))
     root_index = site['index.html'].decode()
