@@ -29,6 +29,7 @@ const char usage[] = "Usage: morvel-site [OPTION]... SOURCE OUT\n"
                      "                        the shell PATTERN as LANG: c, c++ or text;\n"
                      "                        repeatable, the first that matches holds\n"
                      "  -q, --quiet           no progress line on a terminal\n"
+    "      --stats           at the end, the counts and where the time went\n"
                      "  -h, --help            show this help and exit\n"
                      "  -V, --version         show the version and exit\n"
                      "\n"
@@ -72,6 +73,7 @@ int main(int argc, char **argv) {
     if (c.jobs == 0)
         c.jobs = 1;
     bool quiet = false;
+    bool stats = false;
     const char *paths[2] = {nullptr, nullptr};
     int path_count = 0;
     bool options_end = false;
@@ -91,6 +93,8 @@ int main(int argc, char **argv) {
             return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
         } else if (std::strcmp(arg, "-q") == 0 || std::strcmp(arg, "--quiet") == 0) {
             quiet = true;
+        } else if (std::strcmp(arg, "--stats") == 0) {
+            stats = true;
         } else if (is_option(arg, "-j", "--jobs")) {
             const char *v = value_of(argc, argv, i, "-j", "--jobs");
             char *end = nullptr;
@@ -147,13 +151,22 @@ int main(int argc, char **argv) {
     s.stop = &stop;
     s.unreadable = 0;
     s.not_followed = 0;
+    s.references = 0;
+    for (double &t : s.seconds)
+        t = 0;
     show_progress(s, "walking", 0, 0);
+    double at = seconds_now();
     walk_tree(s);
+    s.seconds[0] = seconds_now() - at;
     show_progress(s, "reading", 0, s.files.size());
+    at = seconds_now();
     if (!stop.load())
         map_files(s);
+    s.seconds[1] = seconds_now() - at;
+    at = seconds_now();
     if (!stop.load())
         merge_facts(s);
+    s.seconds[2] = seconds_now() - at;
     const bool written = !stop.load() && write_site(s, folder.temporary);
     if (c.progress)
         std::fputs("\r\033[K", stderr);
@@ -169,6 +182,14 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "morvel-site: %s: not written; it stays as it was\n", c.out);
         return 1;
     }
+    if (stats)
+        std::fprintf(stderr,
+                     "morvel-site: %zu files, %zu folders, %zu names, %zu definitions, %llu "
+                     "references\nmorvel-site: seconds: walk %.2f, map %.2f, merge %.2f, file "
+                     "pages %.2f, folder pages %.2f, entries %.2f\n",
+                     s.files.size(), s.folders.size(), s.names.size(), s.definitions.size(),
+                     s.references, s.seconds[0], s.seconds[1], s.seconds[2], s.seconds[3],
+                     s.seconds[4], s.seconds[5]);
     if (!finish_out_folder(folder)) {
         std::fprintf(stderr, "morvel-site: %s: %s\n", c.out, std::strerror(errno));
         abandon_out_folder(folder);

@@ -91,6 +91,7 @@ void read_file_facts(site_file &f, const source_bytes &bytes) {
         def.name = no_index;
         def.line = d.line < 0xFFFFFFFFu ? static_cast<std::uint32_t>(d.line) : 0xFFFFFFFFu;
         def.kind = d.kind;
+        def.is_static = d.is_static;
         keep(token_text(bytes.data(), t), def.spelling, def.spelling_length);
         keep(d.owner, def.owner, def.owner_length);
         keep(line_text(bytes, t.start), def.text, def.text_length);

@@ -80,26 +80,27 @@ void resolve_includes(site &s, const file_lookup &files) {
     }
 }
 
-// Marks with bit what the files of one language reach through includes.
-void reach(const site &s, int language, unsigned char bit, std::vector<unsigned char> &mark) {
+// How many source files of one language reach each file through includes.
+void reach(const site &s, int language, std::vector<std::uint32_t> &count) {
+    std::vector<std::uint32_t> seen(s.files.size(), no_index);
     std::vector<std::uint32_t> queue;
     for (std::size_t i = 0; i < s.files.size(); ++i) {
         const site_file &f = s.files[i];
-        if (f.kind == FILE_SOURCE && !f.header && f.language == language)
-            queue.push_back(static_cast<std::uint32_t>(i));
-    }
-    std::vector<unsigned char> seen(s.files.size(), 0);
-    for (std::uint32_t q : queue)
-        seen[q] = 1;
-    while (!queue.empty()) {
-        const std::uint32_t at = queue.back();
-        queue.pop_back();
-        for (std::uint32_t next : s.files[at].included)
-            if (next != no_index && !seen[next]) {
-                seen[next] = 1;
-                mark[next] |= bit;
-                queue.push_back(next);
-            }
+        if (f.kind != FILE_SOURCE || f.header || f.language != language)
+            continue;
+        const std::uint32_t from = static_cast<std::uint32_t>(i);
+        queue.assign(1, from);
+        seen[from] = from;
+        while (!queue.empty()) {
+            const std::uint32_t at = queue.back();
+            queue.pop_back();
+            for (std::uint32_t next : s.files[at].included)
+                if (next != no_index && seen[next] != from) {
+                    seen[next] = from;
+                    ++count[next];
+                    queue.push_back(next);
+                }
+        }
     }
 }
 
@@ -125,11 +126,13 @@ void merge_facts(site &s) {
     for (std::size_t i = 0; i < s.files.size(); ++i)
         files.by_path[s.files[i].path] = static_cast<std::uint32_t>(i);
     resolve_includes(s, files);
-    // A header is C where only C reaches it, else C++; in a tree without a
-    // C++ file, a header nothing reaches is C too.
-    std::vector<unsigned char> mark(s.files.size(), 0);
-    reach(s, MORVEL_C, 1, mark);
-    reach(s, MORVEL_CPP, 2, mark);
+    // A header is read in the language of the files that reach it: C where
+    // only C reaches it, C++ where only C++ does, and where both do, that of
+    // most of them (the kernel's C headers that two of its C++ tools reach
+    // are C). One that nothing reaches is C++, or C in a tree without C++.
+    std::vector<std::uint32_t> by_c(s.files.size(), 0), by_cpp(s.files.size(), 0);
+    reach(s, MORVEL_C, by_c);
+    reach(s, MORVEL_CPP, by_cpp);
     bool any_cpp = false;
     for (const site_file &f : s.files)
         any_cpp = any_cpp || (f.kind == FILE_SOURCE && !f.header && f.language == MORVEL_CPP);
@@ -138,7 +141,9 @@ void merge_facts(site &s) {
         site_file &f = s.files[i];
         if (f.kind != FILE_SOURCE || !f.header)
             continue;
-        const int language = mark[i] == 1 || (mark[i] == 0 && !any_cpp) ? MORVEL_C : MORVEL_CPP;
+        const bool reached = by_c[i] != 0 || by_cpp[i] != 0;
+        const int language =
+            (reached && by_c[i] > by_cpp[i]) || (!reached && !any_cpp) ? MORVEL_C : MORVEL_CPP;
         if (language != f.language) {
             f.language = language;
             again.files.push_back(static_cast<std::uint32_t>(i));
@@ -185,6 +190,20 @@ void merge_facts(site &s) {
         all[i].name = static_cast<std::uint32_t>(s.names.size() - 1);
     }
     s.first_definition.push_back(static_cast<std::uint32_t>(all.size()));
+    // A macro that its own file #undefs after defining it is that file's
+    // alone (a header's helper, as the kernel's u32 in apicdef.h).
+    for (std::size_t n = 0; n + 1 < s.first_definition.size(); ++n)
+        for (std::uint32_t i = s.first_definition[n]; i < s.first_definition[n + 1]; ++i) {
+            site_definition &d = all[i];
+            if (d.kind != DEF_MACRO)
+                continue;
+            for (std::uint32_t k = i + 1; k < s.first_definition[n + 1] && all[k].file == d.file;
+                 ++k)
+                if (all[k].kind == DEF_UNDEF && all[k].line > d.line) {
+                    d.file_local = true;
+                    break;
+                }
+        }
     s.definitions = std::move(all);
 }
 

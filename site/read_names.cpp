@@ -124,8 +124,9 @@ std::uint32_t line_of(const reader &r, std::size_t k) { return r.out.lines[r.cod
 
 name_use &use_of(reader &r, std::size_t k) { return r.out.uses[r.code[k]]; }
 
-void define(reader &r, std::size_t k, def_kind kind, const std::string &owner) {
-    r.out.definitions.push_back({r.code[k], kind, owner, line_of(r, k)});
+void define(reader &r, std::size_t k, def_kind kind, const std::string &owner,
+            bool is_static = false) {
+    r.out.definitions.push_back({r.code[k], kind, is_static, owner, line_of(r, k)});
     use_of(r, k) = {USE_DEF, 0};
 }
 
@@ -336,6 +337,9 @@ std::size_t declarator_name(const decl_view &v, std::size_t a, std::size_t b, bo
         }
         if (v.punct(i, "(")) {
             const std::size_t close = v.after(i) - 1;
+            // (name)(...): a declarator in parentheses, typedef u32 (fn_t)(int).
+            if (close == i + 2 && v.name(i + 1) && v.punct(close + 1, "("))
+                return i + 1;
             if (v.punct(i + 1, "*") || v.punct(i + 1, "&") || v.punct(i + 1, "^")) {
                 std::size_t inner = body_marker;
                 for (std::size_t k = i + 1; k < close; ++k)
@@ -395,6 +399,7 @@ void read_declaration(reader &r, frame &f) {
     }
     const bool is_typedef = has_keyword(v, s, "typedef");
     const bool is_extern = has_keyword(v, s, "extern");
+    const bool is_static = f.kind != FRAME_CLASS && has_keyword(v, s, "static");
     const def_kind kind = is_typedef              ? DEF_TYPEDEF
                           : f.kind == FRAME_CLASS ? DEF_MEMBER
                           : is_extern             ? DEF_PROTOTYPE
@@ -412,7 +417,7 @@ void read_declaration(reader &r, frame &f) {
             if (fn.name != body_marker && fn.name < b) {
                 const def_kind k = f.kind == FRAME_CLASS ? DEF_MEMBER : DEF_PROTOTYPE;
                 define(r, v.d[fn.name], k,
-                       fn.owner != body_marker ? text_of(r, v.d[fn.owner]) : f.owner);
+                       fn.owner != body_marker ? text_of(r, v.d[fn.owner]) : f.owner, is_static);
                 read_parameters(r, v, fn.params, nullptr);
                 first = false;
                 a = b + 1;
@@ -422,9 +427,10 @@ void read_declaration(reader &r, frame &f) {
         const std::size_t name = declarator_name(v, a, b, first, is_typedef);
         if (name != body_marker) {
             if (v.punct(name + 1, "(") && !is_typedef)
-                define(r, v.d[name], f.kind == FRAME_CLASS ? DEF_MEMBER : DEF_PROTOTYPE, f.owner);
+                define(r, v.d[name], f.kind == FRAME_CLASS ? DEF_MEMBER : DEF_PROTOTYPE, f.owner,
+                       is_static);
             else
-                define(r, v.d[name], kind, f.owner);
+                define(r, v.d[name], kind, f.owner, is_static);
         }
         first = false;
         a = b + 1;
@@ -523,7 +529,8 @@ void open_brace(reader &r) {
     if (fn.name != body_marker) {
         const bool qualified = fn.owner != body_marker;
         define(r, v.d[fn.name], f.kind == FRAME_CLASS && !qualified ? DEF_MEMBER : DEF_FUNCTION,
-               qualified ? text_of(r, v.d[fn.owner]) : f.owner);
+               qualified ? text_of(r, v.d[fn.owner]) : f.owner,
+               f.kind != FRAME_CLASS && has_keyword(v, s, "static"));
         read_parameters(r, v, fn.params, &params);
     }
     f.decl.clear();
@@ -842,8 +849,8 @@ void read_directive(reader &r, std::size_t d, std::size_t end) {
     } else if ((name == "define" || name == "undef") && !toks.empty() &&
                out.tokens[toks[0]].kind == MORVEL_NAME) {
         const morvel_token &m = out.tokens[toks[0]];
-        out.definitions.push_back(
-            {toks[0], name == "define" ? DEF_MACRO : DEF_UNDEF, std::string(), out.lines[toks[0]]});
+        out.definitions.push_back({toks[0], name == "define" ? DEF_MACRO : DEF_UNDEF, false,
+                                   std::string(), out.lines[toks[0]]});
         out.uses[toks[0]] = {USE_DEF, 0};
         from = 1;
         if (name == "define" && punct_at(1, "(") &&

@@ -39,6 +39,8 @@ struct site_definition {
     std::uint16_t owner_length;
     std::uint16_t text_length;
     def_kind kind;
+    bool file_local; // a macro its file #undefs after: that file's alone
+    bool is_static;  // seen by its file and the files that include it alone
 };
 
 struct site_file {
@@ -94,7 +96,14 @@ struct site {
     std::atomic<bool> *stop;
     unsigned long long unreadable;
     unsigned long long not_followed;
+    // Where the time went, for --stats: the walk, the map, the merge, the
+    // files' pages, the folders', the entries'.
+    double seconds[6];
+    unsigned long long references;
 };
+
+// Seconds from some fixed point, for the stages' times.
+double seconds_now();
 
 // The walk: every file and folder under SOURCE, sorted by their bytes, with
 // their pages' names; links classified. Warnings for what cannot be read.

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -7,6 +8,11 @@
 // What the stages share: names in links and on pages, and the threads.
 
 namespace morvel {
+
+double seconds_now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 std::string entry_page(const std::string &name) {
     // FNV-1a of the name's bytes, its top twelve bits: 4096 pages at most.

@@ -144,6 +144,7 @@ struct resolver {
     const site &s;
     std::vector<std::uint32_t> distance; // per file; no_index where not reached
     std::vector<std::uint32_t> reached;  // in the order found
+    std::uint32_t file;                  // the one reached from
 };
 
 void reach_from(resolver &r, std::uint32_t file) {
@@ -152,6 +153,7 @@ void reach_from(resolver &r, std::uint32_t file) {
     r.reached.clear();
     r.distance[file] = 0;
     r.reached.push_back(file);
+    r.file = file;
     for (std::size_t i = 0; i < r.reached.size(); ++i) {
         const std::uint32_t at = r.reached[i];
         for (std::uint32_t next : r.s.files[at].included)
@@ -168,7 +170,11 @@ std::uint32_t name_index(const site &s, const std::string &name) {
                                               : no_index;
 }
 
-bool fits_role(const site_definition &d, use_role role, bool c_rules) {
+bool fits_role(const site_definition &d, use_role role, bool c_rules, const resolver &r) {
+    // A macro its file #undefs is that file's; a static is seen where its
+    // file is.
+    if ((d.file_local && d.file != r.file) || (d.is_static && r.distance[d.file] == no_index))
+        return false;
     switch (role) {
     case USE_MEMBER:
         return d.kind == DEF_MEMBER;
@@ -190,7 +196,7 @@ std::uint32_t best_definition(const resolver &r, std::uint32_t name, use_role ro
     bool defined = false;
     std::uint32_t fitting = 0;
     for (std::uint32_t i = a; i < b; ++i)
-        if (fits_role(s.definitions[i], role, c_rules)) {
+        if (fits_role(s.definitions[i], role, c_rules, r)) {
             ++fitting;
             defined = defined || s.definitions[i].kind != DEF_PROTOTYPE;
         }
@@ -203,7 +209,7 @@ std::uint32_t best_definition(const resolver &r, std::uint32_t name, use_role ro
     std::uint32_t best = no_index, best_distance = no_index, only = no_index, count = 0;
     for (std::uint32_t i = a; i < b; ++i) {
         const site_definition &d = s.definitions[i];
-        if (!fits_role(d, role, c_rules) || (defined && d.kind == DEF_PROTOTYPE))
+        if (!fits_role(d, role, c_rules, r) || (defined && d.kind == DEF_PROTOTYPE))
             continue;
         ++count;
         only = i;
@@ -385,7 +391,7 @@ void file_page_job(void *context, std::size_t i) {
         // Each thread's own reach of the includes, as large as the tree.
         thread_local std::unique_ptr<resolver> r;
         if (r == nullptr || &r->s != &w.s || r->distance.size() != w.s.files.size())
-            r.reset(new resolver{w.s, std::vector<std::uint32_t>(w.s.files.size(), no_index), {}});
+            r.reset(new resolver{w.s, std::vector<std::uint32_t>(w.s.files.size(), no_index), {}, 0});
         std::vector<reference> mine;
         write_file_page(w, static_cast<std::uint32_t>(i), *r, mine);
         std::lock_guard<std::mutex> guard(w.lock);
@@ -619,11 +625,18 @@ bool write_site(site &s, const std::string &root) {
     if (!write_sheet(w))
         return false;
     show_progress(s, "pages", 0, s.files.size());
+    double at = seconds_now();
     run_jobs(s.choices.jobs, s.files.size(), s.stop, file_page_job, &w);
+    s.seconds[3] = seconds_now() - at;
+    at = seconds_now();
     if (w.failed || (s.stop != nullptr && s.stop->load()))
         return false;
     show_progress(s, "folders", 0, s.folders.size());
     run_jobs(s.choices.jobs, s.folders.size(), s.stop, folder_page_job, &w);
+    s.seconds[4] = seconds_now() - at;
+    at = seconds_now();
+    for (const std::vector<reference> &group : w.references)
+        s.references += group.size();
     if (w.failed || (s.stop != nullptr && s.stop->load()))
         return false;
     // The entries, a page for each group of names.
@@ -632,6 +645,7 @@ bool write_site(site &s, const std::string &root) {
     for (std::uint32_t n = 0; n < s.names.size(); ++n)
         ej.groups[w.group_of[n]].push_back(n);
     run_jobs(s.choices.jobs, ej.groups.size(), s.stop, entry_page_job, &ej);
+    s.seconds[5] = seconds_now() - at;
     return !w.failed && !(s.stop != nullptr && s.stop->load());
 }
 
