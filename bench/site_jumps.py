@@ -9,6 +9,8 @@ a macro's expansion), the site's link at that place is read from the file's
 page and compared, per kind of name: the same file and line, or not.
 
 Usage: site_jumps.py KERNEL_BUILD SITE [FOLDER...]   (FOLDER: the sample, inside the tree)
+A tree with no .o.cmd files (a C++ project): FLAGS in the environment are
+the flags of every .c, .cc and .cpp file under the FOLDERs, from the tree.
 Prints a table in Markdown, and the commonest misses of each kind."""
 import collections
 import html
@@ -23,10 +25,23 @@ TREE, SITE = sys.argv[1], sys.argv[2]
 FOLDERS = sys.argv[3:] or ['kernel', 'mm']
 KINDS = {'function': 'functions', 'struct': 'tags', 'union': 'tags', 'enum': 'tags',
          'typedef': 'typedefs', 'enumerator': 'enumerators', 'field': 'members',
-         'variable': 'variables'}
+         'variable': 'variables', 'C++ class': 'tags', 'type alias': 'typedefs',
+         'namespace': 'namespaces', 'C++ instance method': 'methods',
+         'C++ static method': 'methods', 'C++ constructor': 'methods',
+         'C++ class template': 'tags', 'function template': 'functions'}
+GROUPS = ('functions', 'tags', 'typedefs', 'enumerators', 'variables', 'members', 'methods',
+          'namespaces')
 
 
 def units():
+    if 'FLAGS' in os.environ:
+        for folder in FOLDERS:
+            for root, _, names in os.walk(os.path.join(TREE, folder)):
+                for name in sorted(names):
+                    if name.endswith(('.c', '.cc', '.cpp')):
+                        yield (os.path.relpath(os.path.join(root, name), TREE),
+                               shlex.split(os.environ['FLAGS']))
+        return
     for folder in FOLDERS:
         for root, _, names in os.walk(os.path.join(TREE, folder)):
             for name in names:
@@ -69,7 +84,9 @@ def index(unit):
             loc = LOC.search(line)
             if usr and loc:
                 path = os.path.normpath(loc.group(1) or source)
-                definitions.append((usr.group(1), path, int(loc.group(2))))
+                # Only what the tree defines: not the system's headers.
+                if not path.startswith(('/', '..')):
+                    definitions.append((usr.group(1), path, int(loc.group(2))))
         elif line.startswith('[indexEntityReference]'):
             loc = LOC.search(line)
             kind = re.match(r'\[indexEntityReference\]: kind: ([^|]+?) \|', line)
@@ -169,13 +186,17 @@ def main():
     print('%d translation units, %d indexed' % (len(jobs), sum(1 for r in results if r[2])))
     print('| kind | references | same file and line | entry | elsewhere | no link | in a macro (left out) |')
     print('|---|---|---|---|---|---|---|')
-    for group in ('functions', 'tags', 'typedefs', 'enumerators', 'variables', 'members'):
+    for group in GROUPS:
         t = tally[group]
+        if not t['references']:
+            continue
         n = t['references'] or 1
         print('| %s | %d | %.1f%% | %.1f%% | %.1f%% | %.1f%% | %d |' % (
             group, t['references'], 100 * t['landed'] / n, 100 * t['entry'] / n,
             100 * t['elsewhere'] / n, 100 * t['no link'] / n, t['in a macro']))
-    for group in ('functions', 'tags', 'typedefs', 'enumerators', 'variables', 'members'):
+    for group in GROUPS:
+        if not tally[group]['references']:
+            continue
         print('%s, commonest misses: %s' % (group, ', '.join(
             '%s (%d)' % m for m in misses[group].most_common(int(os.environ.get('MISSES', '8'))))))
 

@@ -488,7 +488,16 @@ void push(reader &r, frame_kind kind, std::string owner) {
 void open_brace(reader &r) {
     frame &f = r.stack.back();
     const decl_view v{r, f.decl};
-    const std::size_t s = declaration_start(v);
+    std::size_t s = declaration_start(v);
+    // A macro's use with no ';' before it (a pragma's wrapper) is no part
+    // of a namespace's head.
+    for (std::size_t i = s; i < v.d.size(); ++i)
+        if (v.keyword(i, "namespace")) {
+            s = i;
+            break;
+        } else if (v.opens(i)) {
+            i = v.after(i) - 1;
+        }
     if (v.keyword(s, "namespace")) {
         std::string name;
         for (std::size_t i = s + 1; i < v.d.size(); ++i)

@@ -41,7 +41,7 @@ enum use_role : unsigned char {
 struct name_definition {
     std::size_t token; // the name's token
     def_kind kind;
-    bool is_static; // seen by its own file and the files that include it alone
+    bool is_static;    // seen by its own file and the files that include it alone
     std::string owner; // the struct, class or namespace it is inside, or ""
     unsigned long long line;
 };

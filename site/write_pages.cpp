@@ -391,7 +391,8 @@ void file_page_job(void *context, std::size_t i) {
         // Each thread's own reach of the includes, as large as the tree.
         thread_local std::unique_ptr<resolver> r;
         if (r == nullptr || &r->s != &w.s || r->distance.size() != w.s.files.size())
-            r.reset(new resolver{w.s, std::vector<std::uint32_t>(w.s.files.size(), no_index), {}, 0});
+            r.reset(
+                new resolver{w.s, std::vector<std::uint32_t>(w.s.files.size(), no_index), {}, 0});
         std::vector<reference> mine;
         write_file_page(w, static_cast<std::uint32_t>(i), *r, mine);
         std::lock_guard<std::mutex> guard(w.lock);
