@@ -141,6 +141,10 @@ try:
         'include/second.h': b'static inline int shared(int v) { return v + 1; }\n',
         'src/types.h': b'typedef _Bool bool;\n#define true 1\nint class;\n',
         'lib/helper.c': b'#include <util.h>\nint helper(void) { return 1; }\n',
+        # types.h: two C files and one C++ file reach it; cxx.h: C++ alone.
+        'src/extra.c': b'#include "types.h"\n',
+        'src/tool.cpp': b'#include "types.h"\n#include "cxx.h"\n',
+        'src/cxx.h': b'class K { int new_member; };\n',
     })
     c_out = os.path.join(work, 'c-site')
     done = run_site(c_tree, c_out, '-I', 'include', '-I', 'other', '-q')
@@ -178,8 +182,11 @@ try:
     r.check('main.c: no link inside a comment or a string',
             len(in_text) == 2 and not any('<a' in t for t in in_text), repr(in_text))
     types = page_text(open(os.path.join(c_out, 'src', 'types.h.html'), 'rb').read())
-    r.check('a header only C reaches is read as C: class is a name there',
+    r.check('a header that more C files reach than C++ ones is read as C: class is a name there',
             '<strong class="keyword">class</strong>' not in types and 'class' in source_lines(types)[2])
+    cxx = page_text(open(os.path.join(c_out, 'src', 'cxx.h.html'), 'rb').read())
+    r.check('a header that only C++ reaches is read as C++',
+            '<strong class="keyword">class</strong>' in cxx, cxx[-400:])
     # The entries: the name's definitions and references.
     entry = [p for p in pages_of(c_out) if p.startswith('_names/')]
     helper_href = link_of(page_text(open(os.path.join(c_out, 'lib', 'helper.c.html'), 'rb').read()),
