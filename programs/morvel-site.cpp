@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "site/config.h"
 #include "site/out_folder.h"
 #include "site/site.h"
 
@@ -16,27 +17,35 @@ using namespace morvel;
 
 namespace {
 
-const char usage[] = "Usage: morvel-site [OPTION]... SOURCE OUT\n"
-                     "Write the tree SOURCE as a static site in the folder OUT: a page for every\n"
-                     "file and folder, every #include and name linked to its definition.\n"
-                     "\n"
-                     "  -j, --jobs=N          use N threads (default: every core)\n"
-                     "  -I DIR                look for #include files in DIR (inside SOURCE,\n"
-                     "                        relative to it), after the including file's\n"
-                     "                        folder for \"...\"; repeatable, in order\n"
-                     "  -l, --language=PATTERN=LANG\n"
-                     "                        read the files whose path inside SOURCE matches\n"
-                     "                        the shell PATTERN as LANG: c, c++ or text;\n"
-                     "                        repeatable, the first that matches holds\n"
-                     "  -q, --quiet           no progress line on a terminal\n"
-                     "      --stats           at the end, the counts and where the time went\n"
-                     "  -h, --help            show this help and exit\n"
-                     "  -V, --version         show the version and exit\n"
-                     "\n"
-                     "An existing OUT is replaced as a whole when the new site is complete.\n"
-                     "Exit status: 0 when every file was read, 1 when some could not be read\n"
-                     "or the site could not be written (the old OUT then stays), 2 for a\n"
-                     "wrong command line.\n";
+const char usage[] =
+    "Usage: morvel-site [OPTION]... SOURCE OUT\n"
+    "Write the tree SOURCE as a static site in the folder OUT: a page for every\n"
+    "file and folder, every #include and name linked to its definition.\n"
+    "\n"
+    "  -j, --jobs=N          use N threads (default: every core)\n"
+    "  -I DIR                look for #include files in DIR (inside SOURCE,\n"
+    "                        relative to it), after the including file's\n"
+    "                        folder for \"...\"; repeatable, in order\n"
+    "  -l, --language=PATTERN=LANG\n"
+    "                        read the files whose path inside SOURCE matches\n"
+    "                        the shell PATTERN as LANG: c, c++ or text;\n"
+    "                        repeatable, the first that matches holds\n"
+    "      --config=FILE     decide #if, #ifdef and #elif from the build's\n"
+    "                        configuration: a header of #defines (autoconf.h) or a\n"
+    "                        Kconfig .config; a CONFIG_ name that it does not set\n"
+    "                        is not defined\n"
+    "  -D NAME[=VALUE]       NAME defined (to 1, or VALUE) for #if\n"
+    "  -U NAME               NAME not defined for #if\n"
+    "      --target=TRIPLE   the target's predefined macros: x86_64-linux-gnu\n"
+    "  -q, --quiet           no progress line on a terminal\n"
+    "      --stats           at the end, the counts and where the time went\n"
+    "  -h, --help            show this help and exit\n"
+    "  -V, --version         show the version and exit\n"
+    "\n"
+    "An existing OUT is replaced as a whole when the new site is complete.\n"
+    "Exit status: 0 when every file was read, 1 when some could not be read\n"
+    "or the site could not be written (the old OUT then stays), 2 for a\n"
+    "wrong command line.\n";
 
 int usage_error(const char *message, const char *what) {
     std::fprintf(stderr, "morvel-site: %s%s\nTry 'morvel-site --help' for more.\n", message, what);
@@ -112,6 +121,28 @@ int main(int argc, char **argv) {
             if (dir.empty() || dir[0] == '/')
                 return usage_error("-I takes a folder inside SOURCE, relative to it: ", v);
             c.include_path.push_back(dir == "." ? std::string() : dir);
+        } else if (std::strncmp(arg, "--config", 8) == 0 && (arg[8] == '=' || arg[8] == '\0')) {
+            const char *v = value_of(argc, argv, i, "--config", "--config");
+            if (v == nullptr || *v == '\0')
+                return usage_error("--config needs a file", "");
+            const std::string wrong = read_config_file(v, c.config);
+            if (!wrong.empty()) {
+                std::fprintf(stderr, "morvel-site: %s\n", wrong.c_str());
+                return 2;
+            }
+        } else if (std::strncmp(arg, "--target", 8) == 0 && (arg[8] == '=' || arg[8] == '\0')) {
+            const char *v = value_of(argc, argv, i, "--target", "--target");
+            if (v == nullptr || !define_target(c.config, v))
+                return usage_error("--target knows x86_64-linux-gnu, not ", v ? v : "nothing");
+        } else if (std::strncmp(arg, "-D", 2) == 0 || std::strncmp(arg, "-U", 2) == 0) {
+            const bool define = arg[1] == 'D';
+            const char *v = value_of(argc, argv, i, define ? "-D" : "-U", define ? "-D" : "-U");
+            if (v == nullptr || *v == '\0' || *v == '=')
+                return usage_error(define ? "-D needs NAME[=VALUE]" : "-U needs NAME", "");
+            if (define)
+                define_macro(c.config, v);
+            else
+                undefine_macro(c.config, v);
         } else if (is_option(arg, "-l", "--language")) {
             const char *v = value_of(argc, argv, i, "-l", "--language");
             const char *eq = v != nullptr ? std::strrchr(v, '=') : nullptr;
@@ -195,6 +226,11 @@ int main(int argc, char **argv) {
         abandon_out_folder(folder);
         return 1;
     }
+    if (c.config.any)
+        std::fprintf(stderr,
+                     "morvel-site: %llu conditionals could not be decided from the "
+                     "configuration; their regions are taken as live\n",
+                     s.undecided.load());
     if (s.unreadable != 0) {
         std::fprintf(stderr, "morvel-site: %llu files or folders could not be read\n",
                      s.unreadable);

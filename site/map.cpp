@@ -61,12 +61,14 @@ void map_one(void *context, std::size_t i) {
         f.kind = FILE_TEXT;
         return;
     }
-    read_file_facts(f, bytes);
+    condition_context conditions = conditions_of(s, static_cast<std::uint32_t>(i));
+    read_file_facts(f, bytes, conditions);
+    s.undecided += conditions.undecided;
 }
 
 } // namespace
 
-void read_file_facts(site_file &f, const source_bytes &bytes) {
+void read_file_facts(site_file &f, const source_bytes &bytes, condition_context &conditions) {
     f.includes.clear();
     f.definitions.clear();
     if (bytes.too_large || bytes.utf_16)
@@ -74,7 +76,7 @@ void read_file_facts(site_file &f, const source_bytes &bytes) {
     file_names names;
     if (!tokens_of(bytes, f.language, MORVEL_BYTES, names.tokens))
         return;
-    read_names(bytes.data(), bytes.size, f.language == MORVEL_C, names);
+    read_names(bytes.data(), bytes.size, f.language == MORVEL_C, names, &conditions);
     f.includes = std::move(names.includes);
     f.pool.clear();
     const auto keep = [&f](const std::string &text, std::uint32_t &at, std::uint16_t &length) {
@@ -92,6 +94,7 @@ void read_file_facts(site_file &f, const source_bytes &bytes) {
         def.line = d.line < 0xFFFFFFFFu ? static_cast<std::uint32_t>(d.line) : 0xFFFFFFFFu;
         def.kind = d.kind;
         def.is_static = d.is_static;
+        def.dead = d.dead;
         keep(token_text(bytes.data(), t), def.spelling, def.spelling_length);
         keep(d.owner, def.owner, def.owner_length);
         keep(line_text(bytes, t.start), def.text, def.text_length);

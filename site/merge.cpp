@@ -37,46 +37,73 @@ std::string normal_path(const std::string &path) {
     return out;
 }
 
-struct file_lookup {
-    const site &s;
-    std::unordered_map<std::string, std::uint32_t> by_path;
-    // The file a path names, through links inside the tree.
-    std::uint32_t find(const std::string &path) const {
-        std::string p = normal_path(path);
-        for (int hops = 0; !p.empty() && hops < 40; ++hops) {
-            const auto it = by_path.find(p);
-            if (it == by_path.end())
-                return no_index;
-            const site_file &f = s.files[it->second];
-            if (f.kind != FILE_LINK)
-                return f.kind == FILE_LINK_OUT || f.kind == FILE_BINARY ? no_index : it->second;
-            p = f.link_target;
-        }
-        return no_index;
+// The file a path names, through links inside the tree.
+std::uint32_t find_file(const site &s, const std::string &path) {
+    std::string p = normal_path(path);
+    for (int hops = 0; !p.empty() && hops < 40; ++hops) {
+        const auto it = s.by_path.find(p);
+        if (it == s.by_path.end())
+            return no_index;
+        const site_file &f = s.files[it->second];
+        if (f.kind != FILE_LINK)
+            return f.kind == FILE_LINK_OUT || f.kind == FILE_BINARY ? no_index : it->second;
+        p = f.link_target;
     }
-};
+    return no_index;
+}
 
 std::string folder_of(const std::string &path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-void resolve_includes(site &s, const file_lookup &files) {
-    for (site_file &f : s.files) {
+struct include_question {
+    const site *s;
+    std::uint32_t file;
+};
+
+int has_include(void *context, const std::string &name, bool quoted) {
+    const include_question &q = *static_cast<include_question *>(context);
+    return included_file(*q.s, q.file, name, quoted) != no_index ? 1 : -1;
+}
+
+} // namespace
+
+std::uint32_t included_file(const site &s, std::uint32_t from, const std::string &name,
+                            bool quoted) {
+    if (name.empty() || name[0] == '/')
+        return no_index;
+    std::uint32_t found = no_index;
+    if (quoted) {
+        const std::string here = folder_of(s.files[from].path);
+        found = find_file(s, here.empty() ? name : here + "/" + name);
+    }
+    for (std::size_t d = 0; found == no_index && d < s.choices.include_path.size(); ++d)
+        found = find_file(
+            s, s.choices.include_path[d].empty() ? name : s.choices.include_path[d] + "/" + name);
+    return found;
+}
+
+condition_context conditions_of(const site &s, std::uint32_t file) {
+    // Each thread asks for one file at a time.
+    thread_local include_question question;
+    question = {&s, file};
+    condition_context c;
+    c.config = s.choices.config.any ? &s.choices.config : nullptr;
+    c.has_include = has_include;
+    c.context = &question;
+    return c;
+}
+
+namespace {
+
+void resolve_includes(site &s) {
+    for (std::size_t i = 0; i < s.files.size(); ++i) {
+        site_file &f = s.files[i];
         f.included.assign(f.includes.size(), no_index);
-        for (std::size_t i = 0; i < f.includes.size(); ++i) {
-            const header_include &h = f.includes[i];
-            if (h.name.empty() || h.name[0] == '/')
-                continue;
-            std::uint32_t found = no_index;
-            if (h.quoted) {
-                const std::string here = folder_of(f.path);
-                found = files.find(here.empty() ? h.name : here + "/" + h.name);
-            }
-            for (std::size_t d = 0; found == no_index && d < s.choices.include_path.size(); ++d)
-                found = files.find(s.choices.include_path[d] + "/" + h.name);
-            f.included[i] = found;
-        }
+        for (std::size_t k = 0; k < f.includes.size(); ++k)
+            f.included[k] = included_file(s, static_cast<std::uint32_t>(i), f.includes[k].name,
+                                          f.includes[k].quoted);
     }
 }
 
@@ -113,8 +140,11 @@ void reread_one(void *context, std::size_t i) {
     reread_context &c = *static_cast<reread_context *>(context);
     site_file &f = c.s->files[c.files[i]];
     source_bytes bytes;
-    if (read_source_file(c.s->source_root + "/" + f.path, bytes) == 0 && !bytes.binary)
-        read_file_facts(f, bytes);
+    if (read_source_file(c.s->source_root + "/" + f.path, bytes) == 0 && !bytes.binary) {
+        condition_context conditions = conditions_of(*c.s, c.files[i]);
+        read_file_facts(f, bytes, conditions);
+        c.s->undecided += conditions.undecided;
+    }
     for (site_definition &d : f.definitions)
         d.file = c.files[i];
 }
@@ -122,10 +152,7 @@ void reread_one(void *context, std::size_t i) {
 } // namespace
 
 void merge_facts(site &s) {
-    file_lookup files{s, {}};
-    for (std::size_t i = 0; i < s.files.size(); ++i)
-        files.by_path[s.files[i].path] = static_cast<std::uint32_t>(i);
-    resolve_includes(s, files);
+    resolve_includes(s);
     // A header is read in the language of the files that reach it: C where
     // only C reaches it, C++ where only C++ does, and where both do, that of
     // most of them (the kernel's C headers that two of its C++ tools reach
@@ -156,7 +183,7 @@ void merge_facts(site &s) {
             site_file &f = s.files[i];
             f.included.assign(f.includes.size(), no_index);
         }
-        resolve_includes(s, files);
+        resolve_includes(s);
     }
     // Every definition under its name: names sorted by their bytes.
     std::size_t count = 0;

@@ -47,10 +47,23 @@ struct branch {
     bool had_else;
 };
 
+// One #if's state: whether its branch now is live (1), dead (0) or not
+// known (-1, and live), and what its branches so far were.
+struct condition_frame {
+    int state;
+    bool any_true;
+    bool any_unknown;
+    bool parent_dead;
+};
+
 struct reader {
     const unsigned char *source;
     bool c_rules;
     file_names &out;
+    condition_context *conditions;
+    std::vector<condition_frame> open_conditions;
+    std::vector<file_macro> file_macros;
+    bool dead;
     std::vector<std::size_t> code; // tokens of the code: no comment, no directive
     std::vector<frame> stack;
     std::vector<branch> branches;
@@ -126,7 +139,7 @@ name_use &use_of(reader &r, std::size_t k) { return r.out.uses[r.code[k]]; }
 
 void define(reader &r, std::size_t k, def_kind kind, const std::string &owner,
             bool is_static = false) {
-    r.out.definitions.push_back({r.code[k], kind, is_static, owner, line_of(r, k)});
+    r.out.definitions.push_back({r.code[k], kind, is_static, r.dead, owner, line_of(r, k)});
     use_of(r, k) = {USE_DEF, 0};
 }
 
@@ -828,6 +841,89 @@ std::string directive_name(const unsigned char *s, const morvel_token &t) {
     return std::string(reinterpret_cast<const char *>(s) + a, b - a);
 }
 
+// The conditional's value: 1, 0, or -1 not known.
+int condition_value(reader &r, const std::string &name, const std::vector<std::size_t> &toks) {
+    const file_names &out = r.out;
+    const macro_view macros{r.conditions->config, &r.file_macros};
+    if (name == "ifdef" || name == "ifndef" || name == "elifdef" || name == "elifndef") {
+        if (toks.empty() || out.tokens[toks[0]].kind != MORVEL_NAME)
+            return -1;
+        std::string ignored;
+        const int known = macros.lookup(token_text(r.source, out.tokens[toks[0]]), ignored);
+        if (known < 0)
+            return -1;
+        return name == "ifdef" || name == "elifdef" ? known : !known;
+    }
+    std::vector<condition_token> expression;
+    for (std::size_t k : toks) {
+        const morvel_token &t = out.tokens[k];
+        const std::string text = token_text(r.source, t);
+        condition_token c;
+        c.kind = t.kind == MORVEL_NAME || t.kind == MORVEL_KEYWORD         ? condition_token::NAME
+                 : t.kind == MORVEL_NUMBER                                 ? condition_token::NUMBER
+                 : t.kind == MORVEL_PUNCTUATION                            ? condition_token::PUNCT
+                 : t.kind == MORVEL_HEADER_NAME || t.kind == MORVEL_STRING ? condition_token::HEADER
+                                                                           : condition_token::OTHER;
+        c.text = text;
+        if (t.kind == MORVEL_PUNCTUATION && text == "<" && !expression.empty() &&
+            expression.back().kind == condition_token::PUNCT && expression.back().text == "(" &&
+            expression.size() >= 2 &&
+            expression[expression.size() - 2].text.compare(0, 13, "__has_include") == 0) {
+            // <x.h> inside __has_include: one header name to the '>'.
+            c.kind = condition_token::HEADER;
+        }
+        if (!expression.empty() && expression.back().kind == condition_token::HEADER &&
+            expression.back().text[0] == '<' && expression.back().text.back() != '>') {
+            expression.back().text += text;
+            continue;
+        }
+        expression.push_back(c);
+    }
+    return decide_condition(expression, macros, r.conditions->has_include, r.conditions->context);
+}
+
+// Where the #if family leaves the code: live, dead, or not known (live).
+void decide(reader &r, const std::string &name, const std::vector<std::size_t> &toks) {
+    if (r.conditions == nullptr || r.conditions->config == nullptr)
+        return;
+    const bool opens = name == "if" || name == "ifdef" || name == "ifndef";
+    const bool next = name == "elif" || name == "elifdef" || name == "elifndef";
+    if (opens) {
+        condition_frame f = {1, false, false, r.dead};
+        if (!r.dead) {
+            const int v = condition_value(r, name, toks);
+            f.state = v == 0 ? 0 : v == 1 ? 1 : -1;
+            f.any_true = v == 1;
+            f.any_unknown = v < 0;
+            if (v < 0)
+                ++r.conditions->undecided;
+        }
+        r.open_conditions.push_back(f);
+    } else if ((next || name == "else") && !r.open_conditions.empty()) {
+        condition_frame &f = r.open_conditions.back();
+        if (f.parent_dead) {
+            // dead whatever it says
+        } else if (f.any_true) {
+            f.state = 0;
+        } else if (name == "else") {
+            f.state = f.any_unknown ? -1 : 1;
+        } else {
+            const int v = condition_value(r, name, toks);
+            if (v < 0)
+                ++r.conditions->undecided;
+            f.state = v == 0 ? 0 : v == 1 && !f.any_unknown ? 1 : -1;
+            f.any_true = f.any_true || (v == 1 && !f.any_unknown);
+            f.any_unknown = f.any_unknown || v < 0;
+        }
+    } else if (name == "endif" && !r.open_conditions.empty()) {
+        r.open_conditions.pop_back();
+    } else {
+        return;
+    }
+    r.dead = !r.open_conditions.empty() &&
+             (r.open_conditions.back().parent_dead || r.open_conditions.back().state == 0);
+}
+
 void read_directive(reader &r, std::size_t d, std::size_t end) {
     file_names &out = r.out;
     const std::string name = directive_name(r.source, out.tokens[d]);
@@ -858,8 +954,23 @@ void read_directive(reader &r, std::size_t d, std::size_t end) {
     } else if ((name == "define" || name == "undef") && !toks.empty() &&
                out.tokens[toks[0]].kind == MORVEL_NAME) {
         const morvel_token &m = out.tokens[toks[0]];
-        out.definitions.push_back({toks[0], name == "define" ? DEF_MACRO : DEF_UNDEF, false,
+        out.definitions.push_back({toks[0], name == "define" ? DEF_MACRO : DEF_UNDEF, false, r.dead,
                                    std::string(), out.lines[toks[0]]});
+        if (!r.dead) {
+            // Its value, for the #if that come after it in this file.
+            std::string value;
+            const std::size_t from_value =
+                name == "define" && toks.size() > 1 &&
+                        out.tokens[toks[1]].start == m.start + m.length &&
+                        token_text(r.source, out.tokens[toks[1]]) == "("
+                    ? toks.size()
+                    : 1;
+            for (std::size_t i = from_value; i < toks.size(); ++i)
+                value += (value.empty() ? "" : " ") + token_text(r.source, out.tokens[toks[i]]);
+            if (from_value == toks.size() && name == "define")
+                value = "\x01"; // function-like: no value that #if reads
+            r.file_macros.push_back({token_text(r.source, m), value, name == "define"});
+        }
         out.uses[toks[0]] = {USE_DEF, 0};
         from = 1;
         if (name == "define" && punct_at(1, "(") &&
@@ -895,6 +1006,7 @@ void read_directive(reader &r, std::size_t d, std::size_t end) {
             if (p == text)
                 out.uses[toks[i]] = {USE_LOCAL, define_line};
     }
+    decide(r, name, toks);
     // Branches of the preprocessor: each starts from the stack before it.
     if (name == "if" || name == "ifdef" || name == "ifndef") {
         r.branches.push_back({r.stack, {}, false});
@@ -920,7 +1032,8 @@ constexpr const char *c23_keywords[] = {"bool",    "true",          "false",    
 
 } // namespace
 
-void read_names(const unsigned char *source, std::size_t length, bool c_rules, file_names &out) {
+void read_names(const unsigned char *source, std::size_t length, bool c_rules, file_names &out,
+                condition_context *conditions) {
     const std::size_t n = out.tokens.size();
     out.lines.assign(n, 1);
     out.uses.assign(n, {USE_NONE, 0});
@@ -946,7 +1059,7 @@ void read_names(const unsigned char *source, std::size_t length, bool c_rules, f
                     if (t.length == std::strlen(word) &&
                         std::memcmp(source + t.start, word, t.length) == 0)
                         t.kind = MORVEL_NAME;
-    reader r{source, c_rules, out, {}, {}, {}, false, false};
+    reader r{source, c_rules, out, conditions, {}, {}, false, {}, {}, {}, false, false};
     push(r, FRAME_FILE, std::string());
     std::vector<std::pair<std::size_t, std::size_t>> directives; // [start, end) in tokens
     for (std::size_t k = 0; k < n;) {

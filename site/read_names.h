@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/morvel.h"
+#include "site/conditions.h"
 
 // What one file's exact tokens tell of its names, read at file scope in one
 // pass without a compiler: the definitions it makes, the headers it
@@ -42,6 +43,7 @@ struct name_definition {
     std::size_t token; // the name's token
     def_kind kind;
     bool is_static;    // seen by its own file and the files that include it alone
+    bool dead;         // in a region that the configuration leaves out
     std::string owner; // the struct, class or namespace it is inside, or ""
     unsigned long long line;
 };
@@ -66,11 +68,21 @@ struct file_names {
     std::vector<header_include> includes;
 };
 
+// What decides the file's #if: the configuration (null: nothing, and every
+// region is live) and the include path's answer to __has_include.
+struct condition_context {
+    const macro_table *config;
+    has_include_fn has_include;
+    void *context;
+    unsigned long long undecided = 0; // conditionals that could not be decided
+};
+
 // The spans of source (as morvel_tokens gives them with MORVEL_NAMES, in
 // bytes) read for names; c_rules for C, where there are no namespaces or
 // classes, and where C23's new keywords become names. Lines count LF, CR LF and CR, as the page
 // numbers them.
-void read_names(const unsigned char *source, std::size_t length, bool c_rules, file_names &out);
+void read_names(const unsigned char *source, std::size_t length, bool c_rules, file_names &out,
+                condition_context *conditions = nullptr);
 
 // A token's text.
 inline std::string token_text(const unsigned char *source, const morvel_token &t) {

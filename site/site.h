@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "site/config.h"
 #include "site/read_names.h"
 
 // A tree of sources as a static site. The stages, each over plain data:
@@ -41,6 +43,7 @@ struct site_definition {
     def_kind kind;
     bool file_local; // a macro its file #undefs after: that file's alone
     bool is_static;  // seen by its file and the files that include it alone
+    bool dead;       // in a region that the configuration leaves out: never the best
 };
 
 struct site_file {
@@ -82,7 +85,8 @@ struct site_choices {
         int language;
     };
     std::vector<language_rule> languages;
-    bool progress; // a line on the terminal
+    bool progress;      // a line on the terminal
+    macro_table config; // decides #if where any is given
 };
 
 struct site {
@@ -94,16 +98,26 @@ struct site {
     std::vector<site_definition> definitions;    // by name, then file and line
     std::vector<std::uint32_t> first_definition; // per name, into definitions, and one past
     std::atomic<bool> *stop;
+    std::unordered_map<std::string, std::uint32_t> by_path; // each file's index
     unsigned long long unreadable;
     unsigned long long not_followed;
     // Where the time went, for --stats: the walk, the map, the merge, the
     // files' pages, the folders', the entries'.
     double seconds[6];
     unsigned long long references;
+    std::atomic<unsigned long long> undecided{0}; // conditionals no configuration decided
 };
 
 // Seconds from some fixed point, for the stages' times.
 double seconds_now();
+
+// The file that an #include names from a file, or no_index: "..." from the
+// file's folder first, then the include path; <...> the include path.
+std::uint32_t included_file(const site &s, std::uint32_t from, const std::string &name,
+                            bool quoted);
+
+// The context that decides a file's #if, for read_names.
+condition_context conditions_of(const site &s, std::uint32_t file);
 
 // The walk: every file and folder under SOURCE, sorted by their bytes, with
 // their pages' names; links classified. Warnings for what cannot be read.

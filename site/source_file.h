@@ -38,7 +38,7 @@ bool tokens_of(const source_bytes &bytes, int language, unsigned offsets,
 std::string line_text(const source_bytes &bytes, std::size_t offset);
 
 // A source file's includes and definitions, from its bytes in f.language.
-void read_file_facts(site_file &f, const source_bytes &bytes);
+void read_file_facts(site_file &f, const source_bytes &bytes, condition_context &conditions);
 
 } // namespace morvel
 

@@ -167,6 +167,8 @@ void walk_tree(site &s) {
     root.parent = no_index;
     s.folders.push_back(root);
     walk_folder(w, 0, "");
+    for (std::size_t i = 0; i < s.files.size(); ++i)
+        s.by_path[s.files[i].path] = static_cast<std::uint32_t>(i);
 }
 
 } // namespace morvel

@@ -173,7 +173,8 @@ std::uint32_t name_index(const site &s, const std::string &name) {
 bool fits_role(const site_definition &d, use_role role, bool c_rules, const resolver &r) {
     // A macro its file #undefs is that file's; a static is seen where its
     // file is.
-    if ((d.file_local && d.file != r.file) || (d.is_static && r.distance[d.file] == no_index))
+    if ((d.file_local && d.file != r.file) || (d.is_static && r.distance[d.file] == no_index) ||
+        d.dead)
         return false;
     switch (role) {
     case USE_MEMBER:
@@ -273,7 +274,8 @@ void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<re
         if (tokens_of(bytes, f.language, MORVEL_BYTES, names.tokens) &&
             tokens_of(bytes, f.language, MORVEL_CODE_POINTS, points) &&
             points.size() == names.tokens.size()) {
-            read_names(bytes.data(), bytes.size, f.language == MORVEL_C, names);
+            condition_context conditions = conditions_of(s, index);
+            read_names(bytes.data(), bytes.size, f.language == MORVEL_C, names, &conditions);
             reach_from(r, index);
             std::vector<std::uint32_t> include_of(names.tokens.size(), no_index);
             for (std::size_t i = 0; i < names.includes.size(); ++i) {
@@ -526,6 +528,8 @@ void write_entry_page(entry_job &j, std::size_t g) {
             std::string kind = kind_name(d.kind);
             if (d.owner_length != 0)
                 kind += " of " + shown_name(f.pool.substr(d.owner, d.owner_length));
+            if (d.dead)
+                kind += " (left out by the configuration)";
             put(out, "<li>" + kind + " <a href=\"" + line_href(page, f, d.line) + "\">" +
                          shown_name(f.path) + ":" + std::to_string(d.line) + "</a> <code>" +
                          shown_name(f.pool.substr(d.text, d.text_length)) + "</code></li>\n");

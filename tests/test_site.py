@@ -227,6 +227,60 @@ try:
     r.check('box.cpp: a member used in Box::area links to the member',
             link_of(cbox, 'width') == 'box.h.html#L5', repr(link_of(cbox, 'width')))
 
+    # A configuration decides #if: each form, an undecidable one, __has_include.
+    cfg_tree = os.path.join(work, 'cfg', 'proj')
+    make_tree(cfg_tree, {
+        'api.h': b'#ifdef CONFIG_FAST\nint run(void);\n#else\n'
+                 b'static inline int run(void) { return 0; }\n#endif\n'
+                 b'#if IS_ENABLED(CONFIG_MOD) && LEVEL > 2\nint level_high;\n'
+                 b'#elif defined(CONFIG_OFF)\nint level_high;\n#else\nint level_high;\n#endif\n'
+                 b'#ifndef CONFIG_OFF\nint off_is_off;\n#endif\n'
+                 b'#if NOBODY_KNOWS\nint maybe;\n#endif\n'
+                 b'#if __has_include("extra.h")\nint has_extra;\n#else\nint has_extra;\n#endif\n',
+        'extra.h': b'',
+        'run.c': b'#include "api.h"\nint run(void) { return 1; }\n',
+        'use.c': b'#include "api.h"\n'
+                 b'int use(void) { return run() + level_high + off_is_off + maybe + has_extra; }\n',
+    })
+    with open(os.path.join(work, 'cfg', 'dot.config'), 'w') as f:
+        f.write('CONFIG_FAST=y\nCONFIG_MOD=m\n# CONFIG_OFF is not set\n')
+    cfg_out = os.path.join(work, 'cfg-site')
+    done = run_site(cfg_tree, cfg_out, '-q', '--config', os.path.join(work, 'cfg', 'dot.config'),
+                    '-D', 'LEVEL=3')
+    err = done.stderr.decode(errors='replace')
+    r.check('a configuration: status 0, and the summary counts the one conditional not decided',
+            done.returncode == 0 and '1 conditionals could not be decided' in err, err)
+    run_page = page_text(open(os.path.join(cfg_out, 'use.c.html'), 'rb').read())
+    for word, href in {'run': 'run.c.html#L2',           # the stub is in a dead #else
+                       'level_high': 'api.h.html#L7',    # #if IS_ENABLED(...) && LEVEL > 2
+                       'off_is_off': 'api.h.html#L14',   # #ifndef of what .config leaves unset
+                       'maybe': 'api.h.html#L17',        # not known: live
+                       'has_extra': 'api.h.html#L20'}.items():  # __has_include of a file of the tree
+        r.check('with the configuration, %s links to %s' % (word, href),
+                link_of(run_page, word) == href,
+                repr(links_in(run_page)))
+    entry_href = link_of(page_text(open(os.path.join(cfg_out, 'api.h.html'), 'rb').read()), 'run')
+    entry = page_text(open(os.path.join(cfg_out, entry_href.split('#')[0]), 'rb').read())
+    section = entry[entry.find('id="n-run"'):]
+    section = section[:section.find('</section>')]
+    r.check('the entry lists the dead definition as left out by the configuration',
+            'function (left out by the configuration) <a href="../api.h.html#L4"' in section, section)
+    done = run_site(cfg_tree, os.path.join(work, 'nocfg-site'), '-q')
+    nocfg = page_text(open(os.path.join(work, 'nocfg-site', 'use.c.html'), 'rb').read())
+    r.check('without a configuration, the include graph decides: run links to the header\'s stub',
+            link_of(nocfg, 'run') == 'api.h.html#L4' and b'could not be decided' not in done.stderr,
+            repr(links_in(nocfg)))
+    for bad in ([b'not a config line\n'], [b'{"json": 1}\n']):
+        path = os.path.join(work, 'cfg', 'bad.config')
+        with open(path, 'wb') as f:
+            f.writelines(bad)
+        done = run_site(cfg_tree, os.path.join(work, 'bad-site'), '-q', '--config', path)
+        r.check('a --config that is neither form: status 2, what is wrong, nothing written',
+                done.returncode == 2 and b'bad.config:1' in done.stderr and
+                not os.path.exists(os.path.join(work, 'bad-site')) and
+                not [n for n in os.listdir(work) if n.startswith('.bad-site')],
+                done.stderr.decode(errors='replace'))
+
     # File names of every kind, links, an unreadable file.
     names_tree = os.path.join(work, 'names', 'proj')
     odd = {
