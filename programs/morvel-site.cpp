@@ -34,6 +34,8 @@ const char usage[] =
     "                        configuration: a header of #defines (autoconf.h) or a\n"
     "                        Kconfig .config; a CONFIG_ name that it does not set\n"
     "                        is not defined\n"
+    "      --rules=FILE      the definitions that macros make, a rule a line:\n"
+    "                        DEFINE_PER_CPU(type, name) variable name\n"
     "  -D NAME[=VALUE]       NAME defined (to 1, or VALUE) for #if\n"
     "  -U NAME               NAME not defined for #if\n"
     "      --target=TRIPLE   the target's predefined macros: x86_64-linux-gnu\n"
@@ -126,6 +128,15 @@ int main(int argc, char **argv) {
             if (v == nullptr || *v == '\0')
                 return usage_error("--config needs a file", "");
             const std::string wrong = read_config_file(v, c.config);
+            if (!wrong.empty()) {
+                std::fprintf(stderr, "morvel-site: %s\n", wrong.c_str());
+                return 2;
+            }
+        } else if (std::strncmp(arg, "--rules", 7) == 0 && (arg[7] == '=' || arg[7] == '\0')) {
+            const char *v = value_of(argc, argv, i, "--rules", "--rules");
+            if (v == nullptr || *v == '\0')
+                return usage_error("--rules needs a file", "");
+            const std::string wrong = read_definer_rules(v, c.rules);
             if (!wrong.empty()) {
                 std::fprintf(stderr, "morvel-site: %s\n", wrong.c_str());
                 return 2;

@@ -95,7 +95,8 @@ void read_file_facts(site_file &f, const source_bytes &bytes, condition_context 
         def.kind = d.kind;
         def.is_static = d.is_static;
         def.dead = d.dead;
-        keep(token_text(bytes.data(), t), def.spelling, def.spelling_length);
+        keep(d.spelling.empty() ? token_text(bytes.data(), t) : d.spelling, def.spelling,
+             def.spelling_length);
         keep(d.owner, def.owner, def.owner_length);
         keep(line_text(bytes, t.start), def.text, def.text_length);
         f.definitions.push_back(def);

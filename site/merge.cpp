@@ -92,6 +92,7 @@ condition_context conditions_of(const site &s, std::uint32_t file) {
     c.config = s.choices.config.any ? &s.choices.config : nullptr;
     c.has_include = has_include;
     c.context = &question;
+    c.rules = &s.choices.rules;
     return c;
 }
 

@@ -1,5 +1,7 @@
 #include "site/read_names.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -139,7 +141,8 @@ name_use &use_of(reader &r, std::size_t k) { return r.out.uses[r.code[k]]; }
 
 void define(reader &r, std::size_t k, def_kind kind, const std::string &owner,
             bool is_static = false) {
-    r.out.definitions.push_back({r.code[k], kind, is_static, r.dead, owner, line_of(r, k)});
+    r.out.definitions.push_back(
+        {r.code[k], std::string(), kind, is_static, r.dead, owner, line_of(r, k)});
     use_of(r, k) = {USE_DEF, 0};
 }
 
@@ -393,9 +396,52 @@ bool has_keyword(const decl_view &v, std::size_t s, const char *keyword) {
     return false;
 }
 
+// A definer macro's use in the declaration: its definition made, and true.
+bool apply_rules(reader &r, const decl_view &v, const std::string &owner) {
+    if (r.conditions == nullptr || r.conditions->rules == nullptr)
+        return false;
+    for (std::size_t i = 0; i + 1 < v.d.size(); ++i) {
+        if (!v.name(i) || !v.punct(i + 1, "("))
+            continue;
+        const std::string macro = text_of(r, v.d[i]);
+        for (const definer_rule &rule : *r.conditions->rules) {
+            if (rule.digits ? !(macro.size() > rule.macro.size() &&
+                                macro.compare(0, rule.macro.size(), rule.macro) == 0 &&
+                                macro.find_first_not_of("0123456789", rule.macro.size()) ==
+                                    std::string::npos)
+                            : macro != rule.macro)
+                continue;
+            // The argument at the rule's place: its last name.
+            const std::size_t close = v.after(i + 1) - 1;
+            std::size_t arg = 0, pick = body_marker;
+            for (std::size_t k = i + 2; k < close; ++k) {
+                if (v.punct(k, ",")) {
+                    ++arg;
+                    continue;
+                }
+                if (v.opens(k)) {
+                    k = v.after(k) - 1;
+                    continue;
+                }
+                if (arg == rule.param && v.name(k))
+                    pick = k;
+            }
+            if (pick == body_marker)
+                return false;
+            define(r, v.d[pick], rule.kind, owner);
+            r.out.definitions.back().spelling = rule.prefix + text_of(r, v.d[pick]) + rule.suffix;
+            return true;
+        }
+        i = v.after(i + 1) - 1;
+    }
+    return false;
+}
+
 // A declaration that ';' ends: what each of its declarators defines.
 void read_declaration(reader &r, frame &f) {
     const decl_view v{r, f.decl};
+    if (apply_rules(r, v, f.owner))
+        return;
     std::size_t s = declaration_start(v);
     if (s >= v.d.size() || v.keyword(s, "friend") || v.keyword(s, "static_assert") ||
         v.keyword(s, "_Static_assert") || v.keyword(s, "return"))
@@ -548,7 +594,9 @@ void open_brace(reader &r) {
     const function_declarator fn =
         find_function(v, s, f.kind == FRAME_CLASS ? f.owner : std::string());
     std::vector<local_name> params;
-    if (fn.name != body_marker) {
+    if (apply_rules(r, v, f.owner)) {
+        // SYSCALL_DEFINE3(name, ...) { body }: the rule's function.
+    } else if (fn.name != body_marker) {
         const bool qualified = fn.owner != body_marker;
         define(r, v.d[fn.name], f.kind == FRAME_CLASS && !qualified ? DEF_MEMBER : DEF_FUNCTION,
                qualified ? text_of(r, v.d[fn.owner]) : f.owner,
@@ -954,8 +1002,8 @@ void read_directive(reader &r, std::size_t d, std::size_t end) {
     } else if ((name == "define" || name == "undef") && !toks.empty() &&
                out.tokens[toks[0]].kind == MORVEL_NAME) {
         const morvel_token &m = out.tokens[toks[0]];
-        out.definitions.push_back({toks[0], name == "define" ? DEF_MACRO : DEF_UNDEF, false, r.dead,
-                                   std::string(), out.lines[toks[0]]});
+        out.definitions.push_back({toks[0], std::string(), name == "define" ? DEF_MACRO : DEF_UNDEF,
+                                   false, r.dead, std::string(), out.lines[toks[0]]});
         if (!r.dead) {
             // Its value, for the #if that come after it in this file.
             std::string value;

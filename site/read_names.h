@@ -40,7 +40,8 @@ enum use_role : unsigned char {
 };
 
 struct name_definition {
-    std::size_t token; // the name's token
+    std::size_t token;    // the name's token
+    std::string spelling; // the name defined, where a rule makes it of the token's (sys_open)
     def_kind kind;
     bool is_static;    // seen by its own file and the files that include it alone
     bool dead;         // in a region that the configuration leaves out
@@ -68,6 +69,16 @@ struct file_names {
     std::vector<header_include> includes;
 };
 
+// A definer macro: MACRO(params) makes a definition of kind, named
+// prefix + the argument at param + suffix. digits: MACRO ends in any digits.
+struct definer_rule {
+    std::string macro;
+    bool digits;
+    std::size_t param;
+    def_kind kind;
+    std::string prefix, suffix;
+};
+
 // What decides the file's #if: the configuration (null: nothing, and every
 // region is live) and the include path's answer to __has_include.
 struct condition_context {
@@ -75,7 +86,11 @@ struct condition_context {
     has_include_fn has_include;
     void *context;
     unsigned long long undecided = 0; // conditionals that could not be decided
+    const std::vector<definer_rule> *rules = nullptr;
 };
+
+// Reads a rules file; "" or what is wrong, with its line.
+std::string read_definer_rules(const std::string &path, std::vector<definer_rule> &rules);
 
 // The spans of source (as morvel_tokens gives them with MORVEL_NAMES, in
 // bytes) read for names; c_rules for C, where there are no namespaces or

@@ -85,8 +85,9 @@ struct site_choices {
         int language;
     };
     std::vector<language_rule> languages;
-    bool progress;      // a line on the terminal
-    macro_table config; // decides #if where any is given
+    bool progress;                   // a line on the terminal
+    macro_table config;              // decides #if where any is given
+    std::vector<definer_rule> rules; // the definitions that macros make
 };
 
 struct site {

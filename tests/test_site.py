@@ -238,6 +238,8 @@ try:
                  b'#if NOBODY_KNOWS\nint maybe;\n#endif\n'
                  b'#if __has_include("extra.h")\nint has_extra;\n#else\nint has_extra;\n#endif\n',
         'extra.h': b'',
+        'percpu.c': b'static DEFINE_PER_CPU(int, hits);\nSYSCALL_DEFINE2(open, int, a, int, b)\n'
+                    b'{\n  return a + b;\n}\nint count(void) { return hits + sys_open(1, 2); }\n',
         'run.c': b'#include "api.h"\nint run(void) { return 1; }\n',
         'use.c': b'#include "api.h"\n'
                  b'int use(void) { return run() + level_high + off_is_off + maybe + has_extra; }\n',
@@ -270,6 +272,24 @@ try:
     r.check('without a configuration, the include graph decides: run links to the header\'s stub',
             link_of(nocfg, 'run') == 'api.h.html#L4' and b'could not be decided' not in done.stderr,
             repr(links_in(nocfg)))
+    # Definer macros, by the rules file that ships for Linux.
+    rules = os.path.join(os.path.dirname(HERE), 'site', 'rules', 'linux.rules')
+    done = run_site(cfg_tree, os.path.join(work, 'rules-site'), '-q', '--rules', rules)
+    percpu = page_text(open(os.path.join(work, 'rules-site', 'percpu.c.html'), 'rb').read())
+    r.check('a rule: DEFINE_PER_CPU(int, hits) defines hits, SYSCALL_DEFINE2(open, ...) sys_open',
+            done.returncode == 0 and link_of(percpu, 'hits', 1) == '#L1' and
+            link_of(percpu, 'sys_open') == '#L2', repr(links_in(percpu)))
+    plain = page_text(open(os.path.join(work, 'nocfg-site', 'percpu.c.html'), 'rb').read())
+    r.check('without the rules, hits and sys_open have no definition',
+            link_of(plain, 'sys_open') is None and link_of(plain, 'hits') is None,
+            repr(links_in(plain)))
+    with open(os.path.join(work, 'cfg', 'bad.rules'), 'w') as f:
+        f.write('# fine\nDEFINE_X(a) thing a\n')
+    done = run_site(cfg_tree, os.path.join(work, 'bad-site'), '-q', '--rules',
+                    os.path.join(work, 'cfg', 'bad.rules'))
+    r.check('a rule of an unknown kind: status 2, its line named, nothing written',
+            done.returncode == 2 and b'bad.rules:2: the kind is' in done.stderr and
+            not os.path.exists(os.path.join(work, 'bad-site')), done.stderr.decode(errors='replace'))
     for bad in ([b'not a config line\n'], [b'{"json": 1}\n']):
         path = os.path.join(work, 'cfg', 'bad.config')
         with open(path, 'wb') as f:
