@@ -40,6 +40,7 @@ void map_one(void *context, std::size_t i) {
     site_file &f = s.files[i];
     if (f.kind != FILE_SOURCE)
         return;
+    const large_file_turn turn(f.size);
     source_bytes bytes;
     const int error = read_source_file(s.source_root + "/" + f.path, bytes);
     if (error != 0) {

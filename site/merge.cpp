@@ -140,6 +140,7 @@ struct reread_context {
 void reread_one(void *context, std::size_t i) {
     reread_context &c = *static_cast<reread_context *>(context);
     site_file &f = c.s->files[c.files[i]];
+    const large_file_turn turn(f.size);
     source_bytes bytes;
     if (read_source_file(c.s->source_root + "/" + f.path, bytes) == 0 && !bytes.binary) {
         condition_context conditions = conditions_of(*c.s, c.files[i]);

@@ -28,7 +28,14 @@ unsigned long long count_lines(const unsigned char *p, std::size_t n, bool &cr_b
     return lines;
 }
 
+std::mutex large_files;
+
 } // namespace
+
+large_file_turn::large_file_turn(unsigned long long size) {
+    if (size >= large_file_size)
+        lock = std::unique_lock<std::mutex>(large_files);
+}
 
 int read_source_file(const std::string &path, source_bytes &out) {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);

@@ -2,6 +2,7 @@
 #define MORVEL_SITE_SOURCE_FILE_H
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,16 @@ struct source_bytes {
     bool binary = false; // a NUL in its first 8000 bytes, and no UTF-16 mark
     bool utf_16 = false; // a UTF-16 mark: lines are not counted by bytes
     const unsigned char *data() const { return bytes.data(); }
+};
+
+// Files from this size are read one at a time: a file's spans and names
+// take some twenty times its size while it is read.
+constexpr unsigned long long large_file_size = 4ull << 20;
+
+// Held while a large file is read; nothing for a small one.
+struct large_file_turn {
+    std::unique_lock<std::mutex> lock;
+    explicit large_file_turn(unsigned long long size);
 };
 
 // Reads path, never through a link; 0 or an errno.

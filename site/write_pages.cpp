@@ -253,6 +253,7 @@ void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<re
         close_page(w, f.page, out);
         return;
     }
+    const large_file_turn turn(f.size);
     source_bytes bytes;
     const std::string path = s.source_root + "/" + f.path;
     if (const int error = read_source_file(path, bytes)) {
