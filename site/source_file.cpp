@@ -87,7 +87,8 @@ int read_source_file(const std::string &path, source_bytes &out) {
         ++out.lines;
     out.utf_16 = head.size() >= 2 &&
                  ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
-    out.binary = !out.utf_16 && std::memchr(head.data(), 0, head.size()) != nullptr;
+    out.binary =
+        !out.utf_16 && !head.empty() && std::memchr(head.data(), 0, head.size()) != nullptr;
     return 0;
 }
 

@@ -371,6 +371,8 @@ void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<re
             [](void *c, char *buffer, size_t size) -> long {
                 memory &mm = *static_cast<memory *>(c);
                 const std::size_t n = size < mm.left ? size : mm.left;
+                if (n == 0)
+                    return 0;
                 std::memcpy(buffer, mm.p, n);
                 mm.p += n;
                 mm.left -= n;
