@@ -1,7 +1,9 @@
 #include "site/source_file.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,12 +31,25 @@ unsigned long long count_lines(const unsigned char *p, std::size_t n, bool &cr_b
 }
 
 std::mutex large_files;
+std::condition_variable large_file_done;
+unsigned large_files_reading = 0;
 
 } // namespace
 
-large_file_turn::large_file_turn(unsigned long long size) {
-    if (size >= large_file_size)
-        lock = std::unique_lock<std::mutex>(large_files);
+large_file_turn::large_file_turn(unsigned long long size) : large(size >= large_file_size) {
+    if (!large)
+        return;
+    std::unique_lock<std::mutex> lock(large_files);
+    large_file_done.wait(lock, [] { return large_files_reading < large_files_at_once; });
+    ++large_files_reading;
+}
+
+large_file_turn::~large_file_turn() {
+    if (!large)
+        return;
+    std::lock_guard<std::mutex> lock(large_files);
+    --large_files_reading;
+    large_file_done.notify_one();
 }
 
 int read_source_file(const std::string &path, source_bytes &out) {

@@ -2,7 +2,6 @@
 #define MORVEL_SITE_SOURCE_FILE_H
 
 #include <cstddef>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,14 +26,18 @@ struct source_bytes {
     const unsigned char *data() const { return bytes.data(); }
 };
 
-// Files from this size are read one at a time: a file's spans and names
+// Files from this size are read a few at a time: a file's spans and names
 // take some twenty times its size while it is read.
 constexpr unsigned long long large_file_size = 4ull << 20;
+constexpr unsigned large_files_at_once = 3;
 
 // Held while a large file is read; nothing for a small one.
 struct large_file_turn {
-    std::unique_lock<std::mutex> lock;
+    bool large;
     explicit large_file_turn(unsigned long long size);
+    ~large_file_turn();
+    large_file_turn(const large_file_turn &) = delete;
+    large_file_turn &operator=(const large_file_turn &) = delete;
 };
 
 // Reads path, never through a link; 0 or an errno.
