@@ -282,6 +282,9 @@ MORVEL_API const char *morvel_strerror(int code) {
                "mark_lines or wrap; fragment with lang; links with lines or replace_tabs";
     case MORVEL_ERROR_LINKS:
         return "bad links: in order of their starts, apart, none empty, each with an href";
+    case MORVEL_ERROR_CLASS_LINES:
+        return "bad class_lines: ranges from 1, in order and apart; line_class letters, digits, "
+               "'-' and '_', at most 32";
     case MORVEL_ERROR_MEMORY:
         return "out of memory";
     default:

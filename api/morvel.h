@@ -52,8 +52,10 @@ enum {
                                        first_line, lang, mark_lines or wrap; inline_style with
                                        scheme, first_line, mark_lines or wrap; MORVEL_FRAGMENT
                                        with lang; links with MORVEL_LINES or replace_tabs */
-    MORVEL_ERROR_LINKS = -19        /* links: in order of their starts, apart, none empty, each
+    MORVEL_ERROR_LINKS = -19,       /* links: in order of their starts, apart, none empty, each
                                        with an href; none where link_count is 0 */
+    MORVEL_ERROR_CLASS_LINES = -20  /* class_lines: ranges from 1, in order and apart; line_class
+                                       letters, digits, - and _, at most 32 */
 };
 
 /* mode */
@@ -73,6 +75,12 @@ typedef struct morvel_link {
     size_t length;
     const char *href;
 } morvel_link;
+
+/* Lines first to last, as numbered (since 1.1). */
+typedef struct morvel_line_range {
+    unsigned long first;
+    unsigned long last;
+} morvel_line_range;
 
 /* The choices of one conversion, as morvel-html5's options make them.
    Fill it with morvel_options_init, then set what differs: a later
@@ -109,6 +117,13 @@ typedef struct morvel_options {
        counter-increment:none} */
     const morvel_link *links;
     size_t link_count;
+    /* Since 1.1: the lines whose anchors carry the class line_class as well
+       (a site's lines that its configuration leaves out, to grey them), as
+       numbered, in order and apart; any number of them. Not with
+       MORVEL_LINES, which has no anchors. */
+    const morvel_line_range *class_lines;
+    size_t class_line_count;
+    const char *line_class;
 } morvel_options;
 
 /* morvel-html5's defaults on standard input: a page of C++, the encoding

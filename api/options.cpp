@@ -201,6 +201,25 @@ int check_options(const morvel_options &o, choices_of_run &run) {
     static_assert(sizeof(morvel_link) == sizeof(text_link) &&
                       offsetof(morvel_link, href) == offsetof(text_link, href),
                   "one link, two names");
+    static_assert(sizeof(morvel_line_range) == sizeof(class_range) &&
+                      offsetof(morvel_line_range, last) == offsetof(class_range, last),
+                  "one range, two names");
+    if (o.class_line_count != 0) {
+        if (lines)
+            return MORVEL_ERROR_COMBINATION;
+        if (o.class_lines == nullptr || o.line_class == nullptr || *o.line_class == '\0' ||
+            !is_id_prefix(o.line_class))
+            return MORVEL_ERROR_CLASS_LINES;
+        for (std::size_t i = 0; i < o.class_line_count; ++i) {
+            const morvel_line_range &range = o.class_lines[i];
+            if (range.first == 0 || range.last < range.first ||
+                (i != 0 && range.first <= o.class_lines[i - 1].last))
+                return MORVEL_ERROR_CLASS_LINES;
+        }
+        run.page.classed = reinterpret_cast<const class_range *>(o.class_lines);
+        run.page.classed_count = o.class_line_count;
+        run.page.line_class = o.line_class;
+    }
     run.links = reinterpret_cast<const text_link *>(o.links);
     run.link_count = o.link_count;
     if ((o.link_count != 0 && o.links == nullptr) || !links_in_order(run.links, run.link_count))

@@ -167,7 +167,10 @@ stream_errors write_page(const markup_profile &profile, const page_choices &choi
                                choices.wrap && parts != nullptr ? parts->line_close : nullptr,
                                choices.chosen,
                                choices.chosen_count,
-                               choices.decoding};
+                               choices.decoding,
+                               choices.classed,
+                               choices.classed_count,
+                               choices.line_class};
     sink out;
     start_sink(out, writer);
     const auto failed = [&out] { return out.error != 0 ? out.error : EIO; };

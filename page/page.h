@@ -31,6 +31,9 @@ struct page_choices {
     std::size_t chosen_count;
     bool wrap; // long lines wrap at the block's width instead of scrolling
     decode_choices decoding;
+    const class_range *classed = nullptr; // lines whose anchors carry line_class
+    std::size_t classed_count = 0;
+    const char *line_class = nullptr;
 };
 
 constexpr page_choices default_choices = {

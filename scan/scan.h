@@ -27,6 +27,12 @@ struct line_range {
     unsigned long long last;
 };
 
+// A caller's range of lines, as the interface gives it.
+struct class_range {
+    unsigned long first;
+    unsigned long last;
+};
+
 // What a run chooses of the code itself, where the profile reads every
 // token as the compiler does.
 struct scan_choices {
@@ -52,6 +58,11 @@ struct scan_choices {
     const line_range *chosen;
     std::size_t chosen_count;
     decode_choices decoding; // how the input's bytes become text
+    // Lines whose anchors carry line_class (a site's: the lines that its
+    // configuration leaves out), in order and apart; none where null.
+    const class_range *classed = nullptr;
+    std::size_t classed_count = 0;
+    const char *line_class = nullptr;
 };
 
 // Writes the body of the page: the source text from in, escaped, with the

@@ -112,11 +112,18 @@ bool put_anchor(scanner &s) {
     bool chosen = false;
     for (std::size_t i = 0; i < s.chosen_count && !chosen; ++i)
         chosen = s.line >= s.chosen[i].first && s.line <= s.chosen[i].last;
-    if (!chosen)
+    // The caller's ranges come in order: one look a line.
+    while (s.classed_next < s.classed_count && s.classed[s.classed_next].last < s.line)
+        ++s.classed_next;
+    const bool classed =
+        s.classed_next < s.classed_count && s.classed[s.classed_next].first <= s.line;
+    if (!chosen && !classed)
         return put_run(s.anchor, s.anchor_length, s.out);
     // After the quote that ends the href.
     const std::size_t at = s.second_number + s.digit_count + 1;
-    return put_run(s.anchor, at, s.out) && put_text(" class=\"chosen\"", s.out) &&
+    return put_run(s.anchor, at, s.out) && put_text(" class=\"", s.out) &&
+           (!chosen || put_text(classed ? "chosen " : "chosen", s.out)) &&
+           (!classed || put_text(s.line_class, s.out)) && put_text("\"", s.out) &&
            put_run(s.anchor + at, s.anchor_length - at, s.out);
 }
 
@@ -135,7 +142,7 @@ bool put_next_anchor(scanner &s) {
         second[i - 1] = ++first[i - 1];
     else
         make_anchor(s);
-    if (s.chosen_count == 0)
+    if (s.chosen_count == 0 && s.classed_count == 0)
         return put_run(s.anchor, s.anchor_length, s.out);
     return put_anchor(s);
 }
@@ -225,6 +232,10 @@ bool start_scan(scanner &s, source &in, sink &out, const scan_choices &choices, 
     s.block_lines = 0;
     s.chosen = choices.chosen;
     s.chosen_count = choices.chosen_count;
+    s.classed = choices.classed;
+    s.classed_count = choices.line_class != nullptr ? choices.classed_count : 0;
+    s.classed_next = 0;
+    s.line_class = choices.line_class;
     s.line_open = s.anchors ? choices.line_open : nullptr;
     s.line_close = choices.line_close;
     s.plain_ends = !s.lines && s.line_open == nullptr;

@@ -77,6 +77,10 @@ struct scanner {
     unsigned block_lines; // lines ended in the block so far
     const line_range *chosen;
     std::size_t chosen_count;
+    const class_range *classed; // lines of the caller's class, and the next to reach
+    std::size_t classed_count;
+    std::size_t classed_next;
+    const char *line_class;
     const char *line_open; // each line's element, where lines wrap; null: none
     const char *line_close;
     bool line_element_open; // the last line's element waits for its end

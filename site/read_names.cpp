@@ -66,6 +66,7 @@ struct reader {
     std::vector<condition_frame> open_conditions;
     std::vector<file_macro> file_macros;
     bool dead;
+    std::uint32_t dead_from;       // the first line of the dead region open
     std::vector<std::size_t> code; // tokens of the code: no comment, no directive
     std::vector<frame> stack;
     std::vector<branch> branches;
@@ -931,7 +932,21 @@ int condition_value(reader &r, const std::string &name, const std::vector<std::s
 }
 
 // Where the #if family leaves the code: live, dead, or not known (live).
-void decide(reader &r, const std::string &name, const std::vector<std::size_t> &toks) {
+void decide_region(reader &r, const std::string &name, const std::vector<std::size_t> &toks);
+
+// The same, and the dead lines between the directives that close and open
+// a region: first and last are the directive's own lines.
+void decide(reader &r, const std::string &name, const std::vector<std::size_t> &toks,
+            std::uint32_t first, std::uint32_t last) {
+    const bool was_dead = r.dead;
+    decide_region(r, name, toks);
+    if (!was_dead && r.dead)
+        r.dead_from = last + 1;
+    else if (was_dead && !r.dead && first > r.dead_from)
+        r.out.dead_lines.push_back({r.dead_from, first - 1});
+}
+
+void decide_region(reader &r, const std::string &name, const std::vector<std::size_t> &toks) {
     if (r.conditions == nullptr || r.conditions->config == nullptr)
         return;
     const bool opens = name == "if" || name == "ifdef" || name == "ifndef";
@@ -1054,7 +1069,7 @@ void read_directive(reader &r, std::size_t d, std::size_t end) {
             if (p == text)
                 out.uses[toks[i]] = {USE_LOCAL, define_line};
     }
-    decide(r, name, toks);
+    decide(r, name, toks, out.lines[d], out.lines[end - 1]);
     // Branches of the preprocessor: each starts from the stack before it.
     if (name == "if" || name == "ifdef" || name == "ifndef") {
         r.branches.push_back({r.stack, {}, false});
@@ -1087,6 +1102,7 @@ void read_names(const unsigned char *source, std::size_t length, bool c_rules, f
     out.uses.assign(n, {USE_NONE, 0});
     out.definitions.clear();
     out.includes.clear();
+    out.dead_lines.clear();
     // Lines: LF, CR LF and CR each end one.
     std::uint32_t line = 1;
     std::size_t at = 0;
@@ -1107,7 +1123,7 @@ void read_names(const unsigned char *source, std::size_t length, bool c_rules, f
                     if (t.length == std::strlen(word) &&
                         std::memcmp(source + t.start, word, t.length) == 0)
                         t.kind = MORVEL_NAME;
-    reader r{source, c_rules, out, conditions, {}, {}, false, {}, {}, {}, false, false};
+    reader r{source, c_rules, out, conditions, {}, {}, false, 0, {}, {}, {}, false, false};
     push(r, FRAME_FILE, std::string());
     std::vector<std::pair<std::size_t, std::size_t>> directives; // [start, end) in tokens
     for (std::size_t k = 0; k < n;) {
@@ -1133,6 +1149,16 @@ void read_names(const unsigned char *source, std::size_t length, bool c_rules, f
             feed(r, c);
         if (r.stack.empty())
             push(r, FRAME_FILE, std::string());
+    }
+    // A region left open at the end (an #if with no #endif) runs to the last line.
+    if (r.dead) {
+        std::uint32_t last = n != 0 ? out.lines[n - 1] : 1;
+        for (std::size_t b = out.tokens.empty() ? 0 : out.tokens[n - 1].start; b < length; ++b)
+            if (source[b] == '\n' ||
+                (source[b] == '\r' && (b + 1 >= length || source[b + 1] != '\n')))
+                ++last;
+        if (last >= r.dead_from)
+            out.dead_lines.push_back({r.dead_from, last});
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/morvel.h"
@@ -67,6 +68,8 @@ struct file_names {
     std::vector<name_use> uses;       // per token; meaningful for MORVEL_NAME
     std::vector<name_definition> definitions;
     std::vector<header_include> includes;
+    // The lines that the configuration leaves out, first to last, in order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> dead_lines;
 };
 
 // A definer macro: MACRO(params) makes a definition of kind, named

@@ -269,6 +269,7 @@ void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<re
     options.language = f.language;
     std::vector<morvel_link> links;
     std::vector<std::string> hrefs;
+    std::vector<morvel_line_range> dead;
     if (f.kind == FILE_SOURCE && !bytes.too_large && !bytes.utf_16) {
         file_names names;
         std::vector<morvel_token> points;
@@ -277,6 +278,8 @@ void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<re
             points.size() == names.tokens.size()) {
             condition_context conditions = conditions_of(s, index);
             read_names(bytes.data(), bytes.size, f.language == MORVEL_C, names, &conditions);
+            for (const auto &range : names.dead_lines)
+                dead.push_back({range.first, range.second});
             reach_from(r, index);
             std::vector<std::uint32_t> include_of(names.tokens.size(), no_index);
             for (std::size_t i = 0; i < names.includes.size(); ++i) {
@@ -341,6 +344,15 @@ void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<re
     }
     options.links = links.empty() ? nullptr : links.data();
     options.link_count = links.size();
+    if (!dead.empty()) {
+        // Greyed by the sheet; the switch shows them as live code again,
+        // with no script: the sheet reads the box's state.
+        options.class_lines = dead.data();
+        options.class_line_count = dead.size();
+        options.line_class = "dead";
+        put(out, "<p class=\"switch\"><input type=\"checkbox\" id=\"live\"><label for=\"live\">"
+                 "Show the code that the configuration leaves out as live</label></p>\n");
+    }
     int code;
     if (bytes.too_large) {
         // Streamed from the file: no names, and memory as small as the page's.
@@ -598,6 +610,12 @@ bool write_sheet(writer &w) {
         "pre.code a:not([id])::before,pre.code a:not([id])::after{content:none;"
         "counter-increment:none}\n"
         "pre.code a:not([id]):hover{text-decoration:underline}\n"
+        // The lines the configuration leaves out, washed out under a veil
+        // of the block's own background; the switch lifts it.
+        "pre.code a.dead::after{background:#f6f8fabb;z-index:1}\n"
+        "@media(prefers-color-scheme:dark){pre.code a.dead::after{background:#161b22bb}}\n"
+        "body:has(#live:checked) pre.code a.dead::after{background:none;z-index:-1}\n"
+        "p.switch{font-size:.9em}\n"
         "section.entry{border-top:1px solid #8884;margin-top:1em}\n"
         "section.entry:target{background:#ff03}\n"
         "@media(prefers-color-scheme:dark){body{background:#1e1e1e;color:#ddd}"

@@ -272,6 +272,13 @@ try:
     r.check('without a configuration, the include graph decides: run links to the header\'s stub',
             link_of(nocfg, 'run') == 'api.h.html#L4' and b'could not be decided' not in done.stderr,
             repr(links_in(nocfg)))
+    api_page = page_text(open(os.path.join(cfg_out, 'api.h.html'), 'rb').read())
+    dead_lines = re.findall(r'<a id="L(\d+)" href="#L\d+" class="dead"', api_page)
+    r.check('the lines left out carry the class dead, the directives that bound them not',
+            dead_lines == ['4', '9', '10', '11', '22'], repr(dead_lines))
+    r.check('a page with lines left out has the switch; one without a configuration has none',
+            'id="live"' in api_page and 'class="dead"' not in open(
+                os.path.join(work, 'nocfg-site', 'api.h.html')).read())
     # Definer macros, by the rules file that ships for Linux.
     rules = os.path.join(os.path.dirname(HERE), 'site', 'rules', 'linux.rules')
     done = run_site(cfg_tree, os.path.join(work, 'rules-site'), '-q', '--rules', rules)
@@ -441,6 +448,11 @@ try:
                                os.path.join(one, 'include', 'util.h.html'), '1'],
                               capture_output=True, text=True)
         r.check('Chromium, from file://: a click on MAX lands on util.h line 1, its band drawn',
+                done.returncode == 0, done.stdout[-2000:] + done.stderr[-2000:])
+        done = subprocess.run([node, os.path.join(HERE, 'browser', 'check_dead.mjs'), playwright,
+                               chromium, os.path.join(cfg_out, 'api.h.html'), '4', '2'],
+                              capture_output=True, text=True)
+        r.check('Chromium: a line left out drawn paler than a live one, as live after the switch',
                 done.returncode == 0, done.stdout[-2000:] + done.stderr[-2000:])
     else:
         r.missing('node, playwright-core and chromium', 'the click in Chromium')

@@ -167,6 +167,43 @@ int main(int argc, char **argv) {
               morvel_options_check(&o) == MORVEL_ERROR_COMBINATION);
     }
 
+    /* Lines of the caller's class, beside the chosen ones. */
+    {
+        const char *src = "a\nb\nc\nd\n";
+        morvel_line_range r[] = {{2, 3}, {4, 4}};
+        morvel_options_init(&o);
+        o.mode = MORVEL_FRAGMENT;
+        o.class_lines = r;
+        o.class_line_count = 2;
+        o.line_class = "dead";
+        o.mark_lines = "3";
+        page = NULL;
+        int rc = morvel_to_html(src, strlen(src), &o, &page, &length, NULL);
+        check("class_lines: each line's anchor carries the class, with chosen where both",
+              rc == MORVEL_OK && strstr(page, "id=\"L1\" href=\"#L1\" tabindex") &&
+                  strstr(page, "id=\"L2\" href=\"#L2\" class=\"dead\" tabindex") &&
+                  strstr(page, "id=\"L3\" href=\"#L3\" class=\"chosen dead\" tabindex") &&
+                  strstr(page, "id=\"L4\" href=\"#L4\" class=\"dead\" tabindex"));
+        morvel_free(page);
+        morvel_line_range wrong[][2] = {{{3, 4}, {2, 2}}, {{0, 1}, {3, 3}}, {{3, 2}, {5, 5}},
+                                        {{1, 3}, {3, 4}}};
+        for (size_t i = 0; i < sizeof wrong / sizeof wrong[0]; ++i) {
+            o.class_lines = wrong[i];
+            check("class_lines out of order, from 0, backwards or overlapping: "
+                  "MORVEL_ERROR_CLASS_LINES",
+                  morvel_options_check(&o) == MORVEL_ERROR_CLASS_LINES);
+        }
+        o.class_lines = r;
+        o.line_class = "a b";
+        check("a line_class that is no class name: MORVEL_ERROR_CLASS_LINES",
+              morvel_options_check(&o) == MORVEL_ERROR_CLASS_LINES);
+        o.line_class = "dead";
+        o.mark_lines = NULL;
+        o.mode = MORVEL_LINES;
+        check("class_lines with MORVEL_LINES: MORVEL_ERROR_COMBINATION",
+              morvel_options_check(&o) == MORVEL_ERROR_COMBINATION);
+    }
+
     /* After an error, *page is NULL and *page_length 0: nothing to free. */
     morvel_options_init(&o);
     o.tab_size = 99;
@@ -286,10 +323,10 @@ int main(int argc, char **argv) {
 
     /* Every code named, and none left unknown. */
     int named = 1;
-    for (int c = MORVEL_ERROR_LINKS; c <= MORVEL_OK; ++c)
+    for (int c = MORVEL_ERROR_CLASS_LINES; c <= MORVEL_OK; ++c)
         named = named && strcmp(morvel_strerror(c), "unknown error") != 0;
     check("morvel_strerror names every code",
-          named && strcmp(morvel_strerror(-20), "unknown error") == 0 &&
+          named && strcmp(morvel_strerror(-21), "unknown error") == 0 &&
               strcmp(morvel_strerror(1), "unknown error") == 0);
 
     printf("%d passed, %d failed\n", passed, failed);
