@@ -136,6 +136,14 @@ void merge_facts(site &s);
 // (told on standard error).
 bool write_site(site &s, const std::string &root);
 
+// The search's index and script under root/_search; false after a failure.
+bool write_search(const site &s, const std::string &root);
+
+// The search box of a page at page (hidden until its script shows it) and
+// the script's tag, for the end of the body.
+std::string search_box();
+std::string search_script_tag(const std::string &page);
+
 // The entry of a name: its page inside OUT, and the id on it.
 std::string entry_page(const std::string &name);
 

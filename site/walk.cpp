@@ -104,6 +104,7 @@ void walk_folder(walker &w, std::uint32_t index, const std::string &out_path) {
     if (index == 0) {
         taken.insert("_site.css");
         taken.insert("_names");
+        taken.insert("_search");
     }
     std::vector<std::pair<std::uint32_t, std::string>> subfolders;
     std::vector<std::string> file_names;

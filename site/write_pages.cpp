@@ -127,10 +127,12 @@ void put_head(writer &w, page_out &out, const std::string &page, const std::stri
     }
     if (!is_folder)
         put(out, "<span>" + shown_name(path.substr(path.rfind('/') + 1)) + "</span>");
-    put(out, "</nav>\n");
+    put(out, "</nav>\n" + search_box());
 }
 
-void put_tail(page_out &out) { put(out, "</body>\n</html>\n"); }
+void put_tail(page_out &out, const std::string &page) {
+    put(out, search_script_tag(page) + "</body>\n</html>\n");
+}
 
 const char *kind_name(def_kind kind) {
     static const char *const names[] = {"macro",     "function", "declaration", "variable",
@@ -249,7 +251,7 @@ void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<re
     if (f.kind == FILE_UNREADABLE) {
         put(out,
             "<p class=\"unread\">This file could not be read: " + html_escape(f.error) + ".</p>\n");
-        put_tail(out);
+        put_tail(out, f.page);
         close_page(w, f.page, out);
         return;
     }
@@ -259,7 +261,7 @@ void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<re
     if (const int error = read_source_file(path, bytes)) {
         put(out, "<p class=\"unread\">This file could not be read: " +
                      html_escape(std::strerror(error)) + ".</p>\n");
-        put_tail(out);
+        put_tail(out, f.page);
         close_page(w, f.page, out);
         return;
     }
@@ -397,7 +399,7 @@ void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<re
         out.failed = true;
     }
     put(out, "\n");
-    put_tail(out);
+    put_tail(out, f.page);
     close_page(w, f.page, out);
 }
 
@@ -495,7 +497,7 @@ void write_folder_page(writer &w, std::uint32_t index) {
         }
     }
     put(out, "</tbody>\n</table>\n");
-    put_tail(out);
+    put_tail(out, d.page);
     close_page(w, d.page, out);
 }
 
@@ -532,7 +534,8 @@ void write_entry_page(entry_job &j, std::size_t g) {
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
              "<title>Names</title>\n<link rel=\"stylesheet\" href=\"../_site.css\">\n</head>\n"
              "<body>\n<nav class=\"trail\"><a href=\"../index.html\">index</a></nav>\n"
-             "<h1>Names</h1>\n");
+             "<h1>Names</h1>\n" +
+                 search_box());
     for (std::uint32_t n : names) {
         const std::string &name = s.names[n];
         put(out, "<section class=\"entry\" id=\"n-" + url_escape(name) + "\">\n<h2><code>" +
@@ -579,7 +582,7 @@ void write_entry_page(entry_job &j, std::size_t g) {
         }
         put(out, "</section>\n");
     }
-    put_tail(out);
+    put_tail(out, page);
     close_page(w, page, out);
 }
 
@@ -616,6 +619,8 @@ bool write_sheet(writer &w) {
         "@media(prefers-color-scheme:dark){pre.code a.dead::after{background:#161b22bb}}\n"
         "body:has(#live:checked) pre.code a.dead::after{background:none;z-index:-1}\n"
         "p.switch{font-size:.9em}\n"
+        "form.search{margin:.5em 0}form.search input{width:min(40ch,100%)}\n"
+        "form.search ul{margin:.2em 0;padding-left:1.2em;font-family:ui-monospace,monospace}\n"
         "section.entry{border-top:1px solid #8884;margin-top:1em}\n"
         "section.entry:target{background:#ff03}\n"
         "@media(prefers-color-scheme:dark){body{background:#1e1e1e;color:#ddd}"
@@ -671,6 +676,8 @@ bool write_site(site &s, const std::string &root) {
     for (std::uint32_t n = 0; n < s.names.size(); ++n)
         ej.groups[w.group_of[n]].push_back(n);
     run_jobs(s.choices.jobs, ej.groups.size(), s.stop, entry_page_job, &ej);
+    if (!w.failed && !(s.stop != nullptr && s.stop->load()) && !write_search(s, root))
+        fail(w, root + "/_search", errno != 0 ? errno : EIO);
     s.seconds[5] = seconds_now() - at;
     return !w.failed && !(s.stop != nullptr && s.stop->load());
 }

@@ -449,6 +449,17 @@ try:
                               capture_output=True, text=True)
         r.check('Chromium, from file://: a click on MAX lands on util.h line 1, its band drawn',
                 done.returncode == 0, done.stdout[-2000:] + done.stderr[-2000:])
+        count_entry = [h for h, t in links_in(page_text(open(os.path.join(one, 'src', 'main.c.html'),
+                                                             'rb').read())) if t == 'count'][0]
+        entry_url = urllib.parse.urljoin('file://' + os.path.join(one, 'src', 'main.c.html'),
+                                         count_entry)
+        done = subprocess.run([node, os.path.join(HERE, 'browser', 'check_search.mjs'), playwright,
+                               chromium, os.path.join(one, 'lib', 'helper.c.html'), 'COU', 'count',
+                               entry_url, 'src/ma', 'src/main.c',
+                               'file://' + os.path.join(one, 'src', 'main.c.html')],
+                              capture_output=True, text=True)
+        r.check('Chromium, from file://: the search finds a name and a path, each opened by a click',
+                done.returncode == 0, done.stdout[-2000:] + done.stderr[-2000:])
         done = subprocess.run([node, os.path.join(HERE, 'browser', 'check_dead.mjs'), playwright,
                                chromium, os.path.join(cfg_out, 'api.h.html'), '4', '2'],
                               capture_output=True, text=True)
