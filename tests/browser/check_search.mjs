@@ -39,7 +39,8 @@ try {
   await find(page, namePrefix, name, entry);
   await find(page, pathPrefix, path, filePage);
   check('a query loads the keys and one or two pieces, no more',
-    loaded.filter((u) => /_search\/p\d+\.js$/.test(u)).length <= 4, JSON.stringify(loaded));
+    loaded.filter((u) => /_search\/p[0-9a-f]+_\d+\.js$/.test(u)).length >= 2 &&
+    loaded.filter((u) => /_search\/p[0-9a-f]+_\d+\.js$/.test(u)).length <= 4, JSON.stringify(loaded));
 } finally {
   await browser.close();
 }
