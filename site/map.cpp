@@ -99,6 +99,7 @@ void read_file_facts(site_file &f, const source_bytes &bytes, condition_context 
         keep(d.spelling.empty() ? token_text(bytes.data(), t) : d.spelling, def.spelling,
              def.spelling_length);
         keep(d.owner, def.owner, def.owner_length);
+        keep(d.type, def.type, def.type_length);
         keep(line_text(bytes, t.start), def.text, def.text_length);
         f.definitions.push_back(def);
     }

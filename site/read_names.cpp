@@ -32,6 +32,7 @@ enum frame_kind : unsigned char {
 struct local_name {
     std::string name;
     std::uint32_t line;
+    std::string type; // its tag or typedef name, where the declaration tells
 };
 
 struct frame {
@@ -143,14 +144,34 @@ name_use &use_of(reader &r, std::size_t k) { return r.out.uses[r.code[k]]; }
 void define(reader &r, std::size_t k, def_kind kind, const std::string &owner,
             bool is_static = false) {
     r.out.definitions.push_back(
-        {r.code[k], std::string(), kind, is_static, r.dead, owner, line_of(r, k)});
+        {r.code[k], std::string(), kind, is_static, r.dead, owner, std::string(), line_of(r, k)});
     use_of(r, k) = {USE_DEF, 0};
 }
 
-void declare_local(reader &r, std::size_t k, std::vector<local_name> *locals) {
+void declare_local(reader &r, std::size_t k, std::vector<local_name> *locals,
+                   const std::string &type = std::string()) {
     use_of(r, k) = {USE_LOCAL_DECLARED, line_of(r, k)};
     if (locals != nullptr)
-        locals->push_back({text_of(r, k), line_of(r, k)});
+        locals->push_back({text_of(r, k), line_of(r, k), type});
+}
+
+// The type that code indices [a, b) give a declarator after them: the tag
+// after struct, union, enum or class, or else the first name that is no
+// attribute: a typedef's.
+std::string type_in(const reader &r, const std::vector<std::size_t> &d, std::size_t a,
+                    std::size_t b) {
+    std::string named;
+    for (std::size_t i = a; i < b && i < d.size(); ++i) {
+        if (d[i] == static_cast<std::size_t>(-1))
+            continue;
+        if (is_class_key(r, d[i]) && i + 1 < b && d[i + 1] != static_cast<std::size_t>(-1) &&
+            is_name(r, d[i + 1]))
+            return text_of(r, d[i + 1]);
+        if (named.empty() && is_name(r, d[i]) && !is_attribute_name(r, d[i]) &&
+            text_of(r, d[i]).compare(0, 2, "__") != 0)
+            named = text_of(r, d[i]);
+    }
+    return named;
 }
 
 // The index after the group that opens at k ('(' '[' '{' or '<'), within end.
@@ -331,7 +352,7 @@ void read_parameters(reader &r, const decl_view &v, std::size_t p,
         }
         if (pick != body_marker) {
             if (locals != nullptr)
-                declare_local(r, v.d[pick], locals);
+                declare_local(r, v.d[pick], locals, type_in(r, v.d, a, pick));
             else
                 use_of(r, v.d[pick]) = {USE_NONE, 0};
         }
@@ -489,8 +510,10 @@ void read_declaration(reader &r, frame &f) {
             if (v.punct(name + 1, "(") && !is_typedef)
                 define(r, v.d[name], f.kind == FRAME_CLASS ? DEF_MEMBER : DEF_PROTOTYPE, f.owner,
                        is_static);
-            else
+            else {
                 define(r, v.d[name], kind, f.owner, is_static);
+                r.out.definitions.back().type = type_in(r, v.d, s, name);
+            }
         }
         first = false;
         a = b + 1;
@@ -695,7 +718,10 @@ void read_local_declaration(reader &r, std::size_t k, frame &fn) {
               is_punct(r, j + 1, "[") || is_punct(r, j + 1, ")") || is_punct(r, j + 1, ":") ||
               (named_type && !r.c_rules && (is_punct(r, j + 1, "(") || is_punct(r, j + 1, "{")))))
             return;
-        declare_local(r, j, &fn.locals);
+        std::vector<std::size_t> span;
+        for (std::size_t i = k; i < j; ++i)
+            span.push_back(i);
+        declare_local(r, j, &fn.locals, type_in(r, span, 0, span.size()));
         // To the next declarator, past its initializer.
         int depth = 0;
         for (++j; j < r.code.size(); ++j) {
@@ -725,6 +751,100 @@ use_role role_by_place(const reader &r, std::size_t k) {
     return USE_PLAIN;
 }
 
+// The macros that give a pointer to the struct that holds a member, its
+// type their second argument: container_of(ptr, struct foo, member).
+constexpr const char *container_macros[] = {"container_of",
+                                            "container_of_const",
+                                            "container_of_safe",
+                                            "list_entry",
+                                            "list_first_entry",
+                                            "list_last_entry",
+                                            "list_first_entry_or_null",
+                                            "hlist_entry",
+                                            "hlist_entry_safe",
+                                            "rb_entry",
+                                            "rb_entry_safe",
+                                            "llist_entry"};
+
+// How to find the type of the object that code index k ends: a variable,
+// a member of another, a cast, an element, a container_of.
+std::string member_hint(const reader &r, std::size_t k, const frame &fn, int depth) {
+    if (k >= r.code.size() || depth > 8)
+        return "";
+    if (is_punct(r, k, "]")) {
+        int level = 0;
+        for (std::size_t j = k + 1; j-- > 0;) {
+            level += is_punct(r, j, "]") ? 1 : is_punct(r, j, "[") ? -1 : 0;
+            if (level == 0)
+                return j == 0 ? "" : member_hint(r, j - 1, fn, depth + 1);
+        }
+        return "";
+    }
+    if (is_punct(r, k, ")")) {
+        std::size_t open = k;
+        int level = 0;
+        for (std::size_t j = k + 1; j-- > 0;) {
+            level += is_punct(r, j, ")") ? 1 : is_punct(r, j, "(") ? -1 : 0;
+            if (level == 0) {
+                open = j;
+                break;
+            }
+        }
+        if (open == k)
+            return "";
+        // A macro that names the container's type.
+        if (open > 0 && is_name(r, open - 1)) {
+            const std::string macro = text_of(r, open - 1);
+            for (const char *m : container_macros)
+                if (macro == m) {
+                    std::size_t arg = 0, a = open + 1;
+                    int inner = 0;
+                    for (std::size_t j = open + 1; j < k; ++j) {
+                        if (is_punct(r, j, "(") || is_punct(r, j, "["))
+                            ++inner;
+                        else if (is_punct(r, j, ")") || is_punct(r, j, "]"))
+                            --inner;
+                        else if (inner == 0 && is_punct(r, j, ",")) {
+                            if (++arg == 2)
+                                break;
+                            if (arg == 1)
+                                a = j + 1;
+                        } else if (arg == 1 && inner == 0 && is_class_key(r, j) &&
+                                   is_name(r, j + 1)) {
+                            return "T:" + text_of(r, j + 1);
+                        } else if (arg == 1 && inner == 0 && j == a && is_name(r, j)) {
+                            return "T:" + text_of(r, j);
+                        }
+                    }
+                    return "";
+                }
+        }
+        if (open > 0 && is_name(r, open - 1))
+            return ""; // a function's result: its type is not read
+        // A cast: (struct foo *)x, (foo_t *)x; or (*p), (p): the inside.
+        if (is_punct(r, open + 1, "*") && open + 2 < k)
+            return member_hint(r, k - 1, fn, depth + 1);
+        for (std::size_t j = open + 1; j < k; ++j) {
+            if (is_class_key(r, j) && is_name(r, j + 1))
+                return "T:" + text_of(r, j + 1);
+            if (is_name(r, j) && is_punct(r, j + 1, "*"))
+                return "T:" + text_of(r, j);
+        }
+        return member_hint(r, k - 1, fn, depth + 1);
+    }
+    if (!is_name(r, k))
+        return "";
+    const std::string name = text_of(r, k);
+    if (k >= 2 && (is_punct(r, k - 1, ".") || is_punct(r, k - 1, "->"))) {
+        const std::string base = member_hint(r, k - 2, fn, depth + 1);
+        return base.empty() ? "" : base + ">" + name;
+    }
+    for (std::size_t i = fn.locals.size(); i-- > 0;)
+        if (fn.locals[i].name == name)
+            return fn.locals[i].type.empty() ? "" : "T:" + fn.locals[i].type;
+    return "V:" + name;
+}
+
 void feed_in_function(reader &r, std::size_t k) {
     frame &fn = *function_frame(r);
     const bool start = r.statement_start;
@@ -743,6 +863,11 @@ void feed_in_function(reader &r, std::size_t k) {
         }
         const use_role role = role_by_place(r, k);
         u = {role, 0};
+        if (role == USE_MEMBER) {
+            const std::string hint = member_hint(r, k - 2, fn, 0);
+            if (!hint.empty())
+                r.out.member_hints.push_back({r.code[k], hint});
+        }
         if (role == USE_PLAIN || r.goto_next) {
             const std::string name = text_of(r, k);
             for (std::size_t i = fn.locals.size(); i-- > 0;)
@@ -1018,7 +1143,8 @@ void read_directive(reader &r, std::size_t d, std::size_t end) {
                out.tokens[toks[0]].kind == MORVEL_NAME) {
         const morvel_token &m = out.tokens[toks[0]];
         out.definitions.push_back({toks[0], std::string(), name == "define" ? DEF_MACRO : DEF_UNDEF,
-                                   false, r.dead, std::string(), out.lines[toks[0]]});
+                                   false, r.dead, std::string(), std::string(),
+                                   out.lines[toks[0]]});
         if (!r.dead) {
             // Its value, for the #if that come after it in this file.
             std::string value;
@@ -1103,6 +1229,7 @@ void read_names(const unsigned char *source, std::size_t length, bool c_rules, f
     out.definitions.clear();
     out.includes.clear();
     out.dead_lines.clear();
+    out.member_hints.clear();
     // Lines: LF, CR LF and CR each end one.
     std::uint32_t line = 1;
     std::size_t at = 0;

@@ -47,6 +47,7 @@ struct name_definition {
     bool is_static;    // seen by its own file and the files that include it alone
     bool dead;         // in a region that the configuration leaves out
     std::string owner; // the struct, class or namespace it is inside, or ""
+    std::string type;  // a variable's or member's type: its tag or typedef name, or ""
     unsigned long long line;
 };
 
@@ -68,6 +69,10 @@ struct file_names {
     std::vector<name_use> uses;       // per token; meaningful for MORVEL_NAME
     std::vector<name_definition> definitions;
     std::vector<header_include> includes;
+    // Where a member's object has a type that the tokens tell: the member's
+    // token and how to find the type, "V:variable" or "T:type", then
+    // ">member" for each member of a chain before it.
+    std::vector<std::pair<std::size_t, std::string>> member_hints;
     // The lines that the configuration leaves out, first to last, in order.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> dead_lines;
 };

@@ -37,6 +37,8 @@ struct site_definition {
     std::uint32_t spelling; // offsets into the file's pool, and lengths
     std::uint32_t owner;
     std::uint32_t text;
+    std::uint32_t type; // a variable's, member's or typedef's type: a tag or typedef name
+    std::uint16_t type_length;
     std::uint16_t spelling_length;
     std::uint16_t owner_length;
     std::uint16_t text_length;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -232,6 +233,86 @@ std::uint32_t best_definition(const resolver &r, std::uint32_t name, use_role ro
     return no_index;
 }
 
+std::string_view pool_text(const site &s, const site_definition &d, std::uint32_t at,
+                           std::uint16_t length) {
+    return std::string_view(s.files[d.file].pool.data() + at, length);
+}
+
+// The definitions of a name, first and one past; none where it has none.
+std::pair<std::uint32_t, std::uint32_t> definitions_of(const site &s, std::string_view name) {
+    const auto it =
+        std::lower_bound(s.names.begin(), s.names.end(), name,
+                         [](const std::string &a, std::string_view b) { return a < b; });
+    if (it == s.names.end() || *it != name)
+        return {0, 0};
+    const std::size_t n = static_cast<std::size_t>(it - s.names.begin());
+    return {s.first_definition[n], s.first_definition[n + 1]};
+}
+
+// A type's tag: itself where a struct, union or class has that name, else
+// through its typedefs.
+std::string tag_of(const site &s, std::string type) {
+    for (int hops = 0; hops < 6 && !type.empty(); ++hops) {
+        const auto range = definitions_of(s, type);
+        std::string next;
+        for (std::uint32_t i = range.first; i < range.second; ++i) {
+            const site_definition &d = s.definitions[i];
+            if (d.kind == DEF_TAG && !d.dead)
+                return type;
+            if (d.kind == DEF_TYPEDEF && d.type_length != 0 && next.empty())
+                next = std::string(pool_text(s, d, d.type, d.type_length));
+        }
+        if (next == type)
+            return type;
+        type = next;
+    }
+    return type;
+}
+
+// The member of a tag that a name is, or no_index.
+std::uint32_t member_of(const site &s, const std::string &tag, std::string_view member) {
+    const auto range = definitions_of(s, member);
+    std::uint32_t found = no_index;
+    for (std::uint32_t i = range.first; i < range.second; ++i) {
+        const site_definition &d = s.definitions[i];
+        if (d.kind == DEF_MEMBER && pool_text(s, d, d.owner, d.owner_length) == tag &&
+            (found == no_index || (s.definitions[found].dead && !d.dead)))
+            found = i;
+    }
+    return found;
+}
+
+// The member that a hint and the member's name lead to, or no_index: the
+// object's type from its variable or its cast, then each member before.
+std::uint32_t member_by_type(const site &s, const std::string &hint, std::string_view member) {
+    std::size_t at = hint.find('>');
+    const std::string base = hint.substr(2, at == std::string::npos ? std::string::npos : at - 2);
+    std::string type;
+    if (hint[0] == 'T') {
+        type = base;
+    } else {
+        const auto range = definitions_of(s, base);
+        for (std::uint32_t i = range.first; i < range.second && type.empty(); ++i) {
+            const site_definition &d = s.definitions[i];
+            if ((d.kind == DEF_VARIABLE || d.kind == DEF_PROTOTYPE) && !d.dead && d.type_length)
+                type = std::string(pool_text(s, d, d.type, d.type_length));
+        }
+    }
+    std::string tag = tag_of(s, type);
+    while (at != std::string::npos && !tag.empty()) {
+        const std::size_t next = hint.find('>', at + 1);
+        const std::string step =
+            hint.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+        const std::uint32_t m = member_of(s, tag, step);
+        if (m == no_index)
+            return no_index;
+        const site_definition &d = s.definitions[m];
+        tag = tag_of(s, std::string(pool_text(s, d, d.type, d.type_length)));
+        at = next;
+    }
+    return tag.empty() ? no_index : member_of(s, tag, member);
+}
+
 std::string entry_href(const std::string &from, const std::string &name) {
     return relative_href(from, entry_page(name)) + "#n-" + url_escape(name);
 }
@@ -284,6 +365,7 @@ void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<re
                 dead.push_back({range.first, range.second});
             reach_from(r, index);
             std::vector<std::uint32_t> include_of(names.tokens.size(), no_index);
+            std::size_t next_hint = 0;
             for (std::size_t i = 0; i < names.includes.size(); ++i) {
                 // The includes as the map resolved them, in the same order.
                 if (i < f.included.size())
@@ -309,8 +391,17 @@ void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<re
                             href = entry_href(f.page, s.names[name]);
                         } else {
                             bool entry = false;
-                            const std::uint32_t d =
-                                best_definition(r, name, u.role, c_rules, entry);
+                            std::uint32_t d = no_index;
+                            // A member whose object's type the tokens tell.
+                            while (next_hint < names.member_hints.size() &&
+                                   names.member_hints[next_hint].first < k)
+                                ++next_hint;
+                            if (u.role == USE_MEMBER && next_hint < names.member_hints.size() &&
+                                names.member_hints[next_hint].first == k)
+                                d = member_by_type(s, names.member_hints[next_hint].second,
+                                                   s.names[name]);
+                            if (d == no_index)
+                                d = best_definition(r, name, u.role, c_rules, entry);
                             if (d != no_index) {
                                 const site_definition &def = s.definitions[d];
                                 href = line_href(f.page, s.files[def.file], def.line);

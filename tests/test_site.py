@@ -308,6 +308,36 @@ try:
                 not [n for n in os.listdir(work) if n.startswith('.bad-site')],
                 done.stderr.decode(errors='replace'))
 
+    # Members through each way of knowing the object's type.
+    members_tree = os.path.join(work, 'members', 'proj')
+    make_tree(members_tree, {
+        'm.c': b'struct inner { int deep; };\n'
+               b'struct node { struct node *next; struct inner in; int value; };\n'
+               b'struct other { int value; struct inner in; };\n'
+               b'typedef struct node node_t;\n'
+               b'struct node global_node;\n'
+               b'int f(struct node *n, node_t *t, void *v) {\n'
+               b'  struct other o;\n'
+               b'  o.value = n->value + t->value + global_node.value;\n'
+               b'  o.in.deep = n->next->in.deep;\n'
+               b'  return ((struct other *)v)->value + container_of(v, struct node, in)->value;\n'
+               b'}\n',
+    })
+    run_site(members_tree, os.path.join(work, 'members-site'), '-q')
+    m_page = page_text(open(os.path.join(work, 'members-site', 'm.c.html'), 'rb').read())
+    uses = [(t, h) for h, t in links_in(m_page) if t in ('value', 'deep', 'in', 'next')
+            and h.startswith('#')]
+    want = [('value', '#L3'),   # a local of a struct type: o.value
+            ('value', '#L2'),   # a parameter: n->value
+            ('value', '#L2'),   # through a typedef: t->value
+            ('value', '#L2'),   # a global: global_node.value
+            ('in', '#L3'), ('deep', '#L1'),  # a chain: o.in.deep
+            ('next', '#L2'), ('in', '#L2'), ('deep', '#L1'),  # n->next->in.deep
+            ('value', '#L3'),   # a cast
+            ('value', '#L2')]   # container_of's type
+    r.check('members link to the member of their object\'s type, each way it is known',
+            uses == want, repr(uses))
+
     # File names of every kind, links, an unreadable file.
     names_tree = os.path.join(work, 'names', 'proj')
     odd = {
