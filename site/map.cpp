@@ -58,6 +58,13 @@ void map_one(void *context, std::size_t i) {
         return;
     }
     f.language = language_of(s, f, f.header);
+    // A translation unit's macros, tags, typedefs and enumerators are its
+    // own, as its statics are; only its functions and variables link out.
+    static const char *const unit_suffixes[] = {".c", ".cc", ".cpp", ".cxx", ".c++", ".C", ".cu"};
+    for (const char *suffix : unit_suffixes) {
+        const std::size_t n = std::strlen(suffix);
+        f.unit = f.unit || (f.path.size() > n && f.path.compare(f.path.size() - n, n, suffix) == 0);
+    }
     if (f.language == MORVEL_TEXT) {
         f.kind = FILE_TEXT;
         return;

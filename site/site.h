@@ -55,6 +55,7 @@ struct site_file {
     file_kind kind;
     int language;   // MORVEL_C, MORVEL_CPP or MORVEL_TEXT
     bool header;    // .h: its language follows the files that reach it
+    bool unit;      // a file the compiler is given (.c, .cpp ...), not a header
     bool too_large; // written without names and links
     unsigned long long size;
     unsigned long long lines;

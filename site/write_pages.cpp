@@ -179,6 +179,11 @@ bool fits_role(const site_definition &d, use_role role, bool c_rules, const reso
     if ((d.file_local && d.file != r.file) || (d.is_static && r.distance[d.file] == no_index) ||
         d.dead)
         return false;
+    // What a translation unit defines but its functions and variables is
+    // seen only where that file is.
+    if (r.s.files[d.file].unit && r.distance[d.file] == no_index && d.kind != DEF_FUNCTION &&
+        d.kind != DEF_VARIABLE && d.kind != DEF_PROTOTYPE)
+        return false;
     switch (role) {
     case USE_MEMBER:
         return d.kind == DEF_MEMBER;
@@ -269,33 +274,49 @@ std::string tag_of(const site &s, std::string type) {
     return type;
 }
 
-// The member of a tag that a name is, or no_index.
-std::uint32_t member_of(const site &s, const std::string &tag, std::string_view member) {
+// The member of a tag that a name is, or no_index: where several structs
+// have the tag (a tool's own list_head), the nearest through the includes.
+std::uint32_t member_of(const resolver &r, const std::string &tag, std::string_view member) {
+    const site &s = r.s;
     const auto range = definitions_of(s, member);
-    std::uint32_t found = no_index;
+    std::uint32_t found = no_index, found_distance = no_index;
     for (std::uint32_t i = range.first; i < range.second; ++i) {
         const site_definition &d = s.definitions[i];
-        if (d.kind == DEF_MEMBER && pool_text(s, d, d.owner, d.owner_length) == tag &&
-            (found == no_index || (s.definitions[found].dead && !d.dead)))
+        if (d.kind != DEF_MEMBER || d.dead || pool_text(s, d, d.owner, d.owner_length) != tag)
+            continue;
+        const std::uint32_t distance = r.distance[d.file];
+        if (found == no_index || distance < found_distance) {
             found = i;
+            found_distance = distance;
+        }
     }
     return found;
 }
 
 // The member that a hint and the member's name lead to, or no_index: the
 // object's type from its variable or its cast, then each member before.
-std::uint32_t member_by_type(const site &s, const std::string &hint, std::string_view member) {
+std::uint32_t member_by_type(const resolver &r, const std::string &hint, std::string_view member) {
+    const site &s = r.s;
     std::size_t at = hint.find('>');
     const std::string base = hint.substr(2, at == std::string::npos ? std::string::npos : at - 2);
     std::string type;
     if (hint[0] == 'T') {
         type = base;
     } else {
+        // The variable's nearest definition or declaration that has a type.
         const auto range = definitions_of(s, base);
-        for (std::uint32_t i = range.first; i < range.second && type.empty(); ++i) {
+        std::uint32_t nearest = no_index;
+        for (std::uint32_t i = range.first; i < range.second; ++i) {
             const site_definition &d = s.definitions[i];
-            if ((d.kind == DEF_VARIABLE || d.kind == DEF_PROTOTYPE) && !d.dead && d.type_length)
-                type = std::string(pool_text(s, d, d.type, d.type_length));
+            if ((d.kind == DEF_VARIABLE || d.kind == DEF_PROTOTYPE) && !d.dead && d.type_length &&
+                (!d.is_static || r.distance[d.file] != no_index) &&
+                (nearest == no_index ||
+                 r.distance[d.file] < r.distance[s.definitions[nearest].file]))
+                nearest = i;
+        }
+        if (nearest != no_index) {
+            const site_definition &d = s.definitions[nearest];
+            type = std::string(pool_text(s, d, d.type, d.type_length));
         }
     }
     std::string tag = tag_of(s, type);
@@ -303,14 +324,14 @@ std::uint32_t member_by_type(const site &s, const std::string &hint, std::string
         const std::size_t next = hint.find('>', at + 1);
         const std::string step =
             hint.substr(at + 1, next == std::string::npos ? next : next - at - 1);
-        const std::uint32_t m = member_of(s, tag, step);
+        const std::uint32_t m = member_of(r, tag, step);
         if (m == no_index)
             return no_index;
         const site_definition &d = s.definitions[m];
         tag = tag_of(s, std::string(pool_text(s, d, d.type, d.type_length)));
         at = next;
     }
-    return tag.empty() ? no_index : member_of(s, tag, member);
+    return tag.empty() ? no_index : member_of(r, tag, member);
 }
 
 std::string entry_href(const std::string &from, const std::string &name) {
@@ -398,7 +419,7 @@ void write_file_page(writer &w, std::uint32_t index, resolver &r, std::vector<re
                                 ++next_hint;
                             if (u.role == USE_MEMBER && next_hint < names.member_hints.size() &&
                                 names.member_hints[next_hint].first == k)
-                                d = member_by_type(s, names.member_hints[next_hint].second,
+                                d = member_by_type(r, names.member_hints[next_hint].second,
                                                    s.names[name]);
                             if (d == no_index)
                                 d = best_definition(r, name, u.role, c_rules, entry);
