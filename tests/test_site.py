@@ -140,7 +140,9 @@ try:
                            b'struct point { int x; };\n',
         'include/second.h': b'static inline int shared(int v) { return v + 1; }\n',
         'src/types.h': b'typedef _Bool bool;\n#define true 1\nint class;\n',
-        'lib/helper.c': b'#include <util.h>\nint helper(void) { return 1; }\n',
+        'lib/helper.c': b'#include <util.h>\nint helper(void) { return 1; }\n'
+                        b'#define HELPER_ONLY 2\nstruct helper_own { int x; };\n',
+        'lib/user.c': b'int user(void) { return HELPER_ONLY; }\nstruct helper_own *p;\n',
         # types.h: two C files and one C++ file reach it; cxx.h: C++ alone.
         'src/extra.c': b'#include "types.h"\n',
         'src/tool.cpp': b'#include "types.h"\n#include "cxx.h"\n',
@@ -167,6 +169,10 @@ try:
         got = link_of(main, word)
         r.check('main.c: %s links to %s' % (word, href), got == href, 'got %r' % got)
     r.check('main.c: <stdio.h>, not in the tree, is not linked', link_of(main, '<stdio.h>') is None)
+    user = page_text(open(os.path.join(c_out, 'lib', 'user.c.html'), 'rb').read())
+    r.check('a macro and a tag of another .c file are not linked',
+            link_of(user, 'HELPER_ONLY') is None and link_of(user, 'helper_own') is None,
+            repr(links_in(user)))
     other = page_text(open(os.path.join(c_out, 'src', 'other.c.html'), 'rb').read())
     r.check('other.c: shared links to the header it reaches',
             link_of(other, 'shared') == '../include/second.h.html#L1', repr(link_of(other, 'shared')))
