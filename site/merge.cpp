@@ -179,14 +179,8 @@ void merge_facts(site &s) {
         }
     }
     run_jobs(s.choices.jobs, again.files.size(), s.stop, reread_one, &again);
-    if (!again.files.empty()) {
-        std::vector<std::uint32_t> changed = again.files;
-        for (std::uint32_t i : changed) {
-            site_file &f = s.files[i];
-            f.included.assign(f.includes.size(), no_index);
-        }
-        resolve_includes(s);
-    }
+    if (!again.files.empty())
+        resolve_includes(s); // a header read again may include other files
     // Every definition under its name: names sorted by their bytes.
     std::size_t count = 0;
     for (const site_file &f : s.files)

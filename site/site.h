@@ -155,9 +155,13 @@ std::string entry_page(const std::string &name);
 std::string url_escape(const std::string &path);
 std::string relative_href(const std::string &from_page, const std::string &to_page);
 
-// A name as a reader sees it: UTF-8 as it is, other bytes as \xHH; escaped
-// for HTML text.
+// A name as a reader sees it: UTF-8 as it is, other bytes and controls as
+// \xHH; shown_name escapes that for HTML text.
+std::string readable_name(const std::string &bytes);
 std::string shown_name(const std::string &bytes);
+
+// FNV-1a of the bytes: the entries' pages, and cut file names.
+std::uint32_t name_hash(const std::string &bytes);
 std::string html_escape(const std::string &text);
 
 // Runs fn(i) for i below count in jobs threads; stops early when stop is set.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "decode/decode.h"
 #include "site/site.h"
 
 // What the stages share: names in links and on pages, and the threads.
@@ -14,13 +15,18 @@ double seconds_now() {
         .count();
 }
 
-std::string entry_page(const std::string &name) {
-    // FNV-1a of the name's bytes, its top twelve bits: 4096 pages at most.
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : name)
+std::uint32_t name_hash(const std::string &bytes) {
+    std::uint32_t h = 2166136261u; // FNV-1a
+    for (unsigned char c : bytes)
         h = (h ^ c) * 16777619u;
+    return h;
+}
+
+std::string entry_page(const std::string &name) {
+    // The hash's top twelve bits: 4096 pages at most.
     char page[32];
-    std::snprintf(page, sizeof page, "_names/%03x.html", static_cast<unsigned>(h >> 20));
+    std::snprintf(page, sizeof page, "_names/%03x.html",
+                  static_cast<unsigned>(name_hash(name) >> 20));
     return page;
 }
 
@@ -83,41 +89,26 @@ std::string html_escape(const std::string &text) {
     return out;
 }
 
-std::string shown_name(const std::string &bytes) {
+std::string readable_name(const std::string &bytes) {
     std::string out;
     const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char c = p[i];
-        std::size_t len = c < 0x80         ? 1
-                          : (c >> 5) == 6  ? 2
-                          : (c >> 4) == 14 ? 3
-                          : (c >> 3) == 30 ? 4
-                                           : 0;
-        bool ok = len != 0 && i + len <= n;
-        for (std::size_t k = 1; ok && k < len; ++k)
-            ok = (p[i + k] & 0xC0) == 0x80;
-        if (ok && len == 2 && c < 0xC2)
-            ok = false;
-        if (ok && len == 3 && ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] >= 0xA0)))
-            ok = false;
-        if (ok && len == 4 &&
-            ((c == 0xF0 && p[i + 1] < 0x90) || c > 0xF4 || (c == 0xF4 && p[i + 1] >= 0x90)))
-            ok = false;
-        if (ok && len == 1 && (c < 0x20 || c == 0x7F))
-            ok = false;
-        if (!ok) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const utf_8_unit u = utf_8_at(p + i, bytes.size() - i);
+        if (!u.valid || u.cp < 0x20 || u.cp == 0x7F) {
+            // Each byte that is no character of it, readably.
             char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02X", c);
+            std::snprintf(esc, sizeof esc, "\\x%02X", p[i]);
             out += esc;
             ++i;
             continue;
         }
-        out.append(bytes, i, len);
-        i += len;
+        out.append(bytes, i, u.length);
+        i += u.length;
     }
-    return html_escape(out);
+    return out;
 }
+
+std::string shown_name(const std::string &bytes) { return html_escape(readable_name(bytes)); }
 
 namespace {
 

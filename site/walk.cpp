@@ -34,11 +34,8 @@ std::string lower_ascii(std::string s) {
 std::string claim_name(std::set<std::string> &taken, const std::string &stem, const char *suffix) {
     std::string base = stem;
     if (base.size() + std::strlen(suffix) > 240) {
-        std::uint32_t h = 2166136261u;
-        for (unsigned char c : stem)
-            h = (h ^ c) * 16777619u;
         char hash[16];
-        std::snprintf(hash, sizeof hash, "~%08x", static_cast<unsigned>(h));
+        std::snprintf(hash, sizeof hash, "~%08x", static_cast<unsigned>(name_hash(stem)));
         base = stem.substr(0, 200) + hash;
     }
     std::string name = base + suffix;

@@ -167,8 +167,10 @@ void reach_from(resolver &r, std::uint32_t file) {
     }
 }
 
-std::uint32_t name_index(const site &s, const std::string &name) {
-    const auto it = std::lower_bound(s.names.begin(), s.names.end(), name);
+std::uint32_t name_index(const site &s, std::string_view name) {
+    const auto it =
+        std::lower_bound(s.names.begin(), s.names.end(), name,
+                         [](const std::string &a, std::string_view b) { return a < b; });
     return it != s.names.end() && *it == name ? static_cast<std::uint32_t>(it - s.names.begin())
                                               : no_index;
 }
@@ -245,12 +247,9 @@ std::string_view pool_text(const site &s, const site_definition &d, std::uint32_
 
 // The definitions of a name, first and one past; none where it has none.
 std::pair<std::uint32_t, std::uint32_t> definitions_of(const site &s, std::string_view name) {
-    const auto it =
-        std::lower_bound(s.names.begin(), s.names.end(), name,
-                         [](const std::string &a, std::string_view b) { return a < b; });
-    if (it == s.names.end() || *it != name)
+    const std::uint32_t n = name_index(s, name);
+    if (n == no_index)
         return {0, 0};
-    const std::size_t n = static_cast<std::size_t>(it - s.names.begin());
     return {s.first_definition[n], s.first_definition[n + 1]};
 }
 
@@ -585,10 +584,12 @@ void write_folder_page(writer &w, std::uint32_t index) {
         case FILE_LINK: {
             // To the page of what it names: a file's, or a folder's index.
             std::string target_page;
-            for (const site_file &t : s.files)
-                if (t.path == f.link_target &&
-                    (t.kind == FILE_SOURCE || t.kind == FILE_TEXT || t.kind == FILE_UNREADABLE))
+            const auto file = s.by_path.find(f.link_target);
+            if (file != s.by_path.end()) {
+                const site_file &t = s.files[file->second];
+                if (t.kind == FILE_SOURCE || t.kind == FILE_TEXT || t.kind == FILE_UNREADABLE)
                     target_page = t.page;
+            }
             for (const site_folder &t : s.folders)
                 if (t.path == f.link_target)
                     target_page = t.page;

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "decode/decode.h"
 #include "site/site.h"
 
 // Search without a server: every name and path, sorted by its letters in
@@ -43,19 +44,9 @@ std::string js_string(const std::string &utf8) {
     std::string out = "\"";
     const unsigned char *p = reinterpret_cast<const unsigned char *>(utf8.data());
     for (std::size_t i = 0; i < utf8.size();) {
-        unsigned cp = p[i];
-        std::size_t n = 1;
-        if (cp >= 0xF0 && i + 3 < utf8.size() + 0) {
-            cp = (cp & 7) << 18 | (p[i + 1] & 63u) << 12 | (p[i + 2] & 63u) << 6 | (p[i + 3] & 63u);
-            n = 4;
-        } else if (cp >= 0xE0 && i + 2 < utf8.size()) {
-            cp = (cp & 15) << 12 | (p[i + 1] & 63u) << 6 | (p[i + 2] & 63u);
-            n = 3;
-        } else if (cp >= 0xC0 && i + 1 < utf8.size()) {
-            cp = (cp & 31) << 6 | (p[i + 1] & 63u);
-            n = 2;
-        }
-        i += n;
+        const utf_8_unit u = utf_8_at(p + i, utf8.size() - i);
+        const std::uint32_t cp = u.valid ? u.cp : 0xFFFD;
+        i += u.length;
         char esc[16];
         if (cp == '"' || cp == '\\') {
             out += '\\';
@@ -68,27 +59,11 @@ std::string js_string(const std::string &utf8) {
                           0xDC00 + (v & 0x3FF));
             out += esc;
         } else {
-            std::snprintf(esc, sizeof esc, "\\u%04x", cp);
+            std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(cp));
             out += esc;
         }
     }
     return out + "\"";
-}
-
-// shown_name's text without its HTML escapes: the name as a reader sees it.
-std::string plain_name(const std::string &bytes) {
-    std::string shown = shown_name(bytes), out;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (shown[i] != '&') {
-            out += shown[i];
-            continue;
-        }
-        const std::size_t end = shown.find(';', i);
-        const std::string entity = shown.substr(i, end - i + 1);
-        out += entity == "&amp;" ? "&" : entity == "&lt;" ? "<" : entity == "&gt;" ? ">" : "\"";
-        i = end;
-    }
-    return out;
 }
 
 bool write_file(const std::string &path, const std::string &text) {
@@ -212,18 +187,18 @@ void write_group(void *context, std::size_t g) {
         const search_item &item = (*j.items)[i];
         if (piece.empty())
             keys +=
-                (pieces != 0 ? "," : "") + js_string(plain_name(item.key.substr(0, key_length)));
+                (pieces != 0 ? "," : "") + js_string(readable_name(item.key.substr(0, key_length)));
         const site &s = *j.s;
         std::string text, href;
         if (item.what == ITEM_NAME) {
             const std::string &name = s.names[item.index];
-            text = plain_name(name);
+            text = readable_name(name);
             href = url_escape(entry_page(name)) + "#n-" + url_escape(name);
         } else if (item.what == ITEM_FILE) {
-            text = plain_name(s.files[item.index].path);
+            text = readable_name(s.files[item.index].path);
             href = url_escape(s.files[item.index].page);
         } else {
-            text = plain_name(s.folders[item.index].path) + "/";
+            text = readable_name(s.folders[item.index].path) + "/";
             href = url_escape(s.folders[item.index].page);
         }
         piece += (piece.empty() ? "" : ",") + std::string("[") + js_string(text) + "," +
