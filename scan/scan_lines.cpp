@@ -142,7 +142,7 @@ bool put_next_anchor(scanner &s) {
         second[i - 1] = ++first[i - 1];
     else
         make_anchor(s);
-    if (s.chosen_count == 0 && s.classed_count == 0)
+    if (!s.marked_lines)
         return put_run(s.anchor, s.anchor_length, s.out);
     return put_anchor(s);
 }
@@ -236,6 +236,7 @@ bool start_scan(scanner &s, source &in, sink &out, const scan_choices &choices, 
     s.classed_count = choices.line_class != nullptr ? choices.classed_count : 0;
     s.classed_next = 0;
     s.line_class = choices.line_class;
+    s.marked_lines = s.chosen_count != 0 || s.classed_count != 0;
     s.line_open = s.anchors ? choices.line_open : nullptr;
     s.line_close = choices.line_close;
     s.plain_ends = !s.lines && s.line_open == nullptr;

@@ -81,6 +81,7 @@ struct scanner {
     std::size_t classed_count;
     std::size_t classed_next;
     const char *line_class;
+    bool marked_lines;     // chosen or classed lines: anchors are looked at, one by one
     const char *line_open; // each line's element, where lines wrap; null: none
     const char *line_close;
     bool line_element_open; // the last line's element waits for its end
